@@ -1,0 +1,34 @@
+#pragma once
+
+// The settings file "Tolvane.ini": loaded once at start-up, saved at every language change and
+// when the window is destroyed. A save never leaves a short or mixed record behind.
+
+#include <memory>
+#include <string>
+
+#include "settings/record.h"
+
+namespace tolvane::settings {
+
+class FileLayer;
+
+class SettingsFile {
+public:
+    // path is taken relative to the working directory unless absolute. files is the system layer;
+    // the real one when null.
+    explicit SettingsFile(std::string path = "Tolvane.ini", std::shared_ptr<FileLayer> files = {});
+
+    // Reads the first 64 bytes; a missing file is created with the defaults. Throws tolvane::Error
+    // with the message of the file error.
+    SettingsRecord load() const;
+    // Replaces the file's whole content with the record. Throws tolvane::Error.
+    void save(const SettingsRecord& record) const;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::shared_ptr<FileLayer> files_;
+};
+
+}  // namespace tolvane::settings
