@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -137,22 +138,25 @@ Extended parseFloat(std::string_view text, char decimalSeparator) {
     }
     if (!rest.empty()) invalidFloat(text);
 
-    // Hand a normalised, locale-free form to a correctly rounding conversion.
+    // Hand a normalised form to a correctly rounding conversion: the digits and a power of ten,
+    // without a radix character, so that no locale can change its meaning.
     std::string normal;
-    normal.reserve(whole.size() + fraction.size() + 16);
-    normal.append(whole.empty() ? std::string_view("0") : whole);
-    normal += '.';
+    normal.reserve(whole.size() + fraction.size() + 24);
+    normal.append(whole);
     normal.append(fraction);
+    if (normal.empty()) normal = "0";
     normal += 'e';
-    normal += std::to_string(exponent);
+    normal += std::to_string(exponent - static_cast<long>(fraction.size()));
 
     Extended value = 0;
     const auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), value,
                                            std::chars_format::scientific);
     if (ec == std::errc::result_out_of_range) {
-        // Too large is not a number this program can hold; too small underflows to zero silently.
+        // Too large is not a number this program can hold. Too small underflows silently: to the
+        // nearest subnormal value, which from_chars does not give, or to zero.
         if (decimalMagnitude(whole, fraction, exponent) > 0) invalidFloat(text);
-        value = 0;
+        value = std::strtold(normal.c_str(), nullptr);
+        if (!std::isfinite(value)) value = 0;
     } else if (ec != std::errc() || end != normal.data() + normal.size() || !std::isfinite(value)) {
         invalidFloat(text);
     }

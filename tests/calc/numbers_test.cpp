@@ -111,8 +111,13 @@ TEST(FloatText, AcceptsTheStatedForms) {
     for (const auto& c : cases) {
         EXPECT_EQ(parseFloat(c.text, c.separator), c.value) << "text: " << c.text;
     }
-    // Far below the smallest magnitude the value underflows to zero silently.
+    // Far below the smallest magnitude the value underflows to zero silently; between there and
+    // the smallest normal value it is the nearest subnormal, so that a displayed subnormal reads
+    // back as itself (found by fuzzing the display).
     EXPECT_EQ(parseFloat("1E-4999", '.'), 0);
+    const Extended subnormal = std::ldexp(Extended{0x1234567}, -16445);
+    EXPECT_EQ(parseFloat(formatNumber(subnormal, '.'), '.'), subnormal);
+    EXPECT_GT(parseFloat("3.26701563559956E-4932", '.'), 3.267e-4932L);
     EXPECT_EQ(parseFloat("-.", '.'), 0);
 }
 
