@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "calc/tables.h"
+
 namespace tolvane::calc {
 
 // VideoRate: the video bitrate that fills a size.
@@ -63,5 +65,8 @@ struct FrameResult {
 };
 
 std::optional<FrameResult> frameHeight(const FrameInput& input, char decimalSeparator);
+
+// The height of a preset for a width: the integer part of the exact ratio, never one pixel short.
+std::int64_t presetHeight(std::int32_t width, const AspectPreset& preset);
 
 }  // namespace tolvane::calc

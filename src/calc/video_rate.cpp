@@ -1,0 +1,53 @@
+#include <cstdint>
+
+#include "calc/numbers.h"
+#include "calc/pages.h"
+#include "calc/tables.h"
+
+namespace tolvane::calc {
+namespace {
+
+constexpr std::string_view setLength = "Set Length Video!!!";
+constexpr std::string_view impossible = "Its impossible!";
+constexpr std::string_view unit = " Kbit/s";
+
+// A list without a selected item keeps what the last run with a selected item gave it.
+void remember(const VideoRateInput& input, VideoRateMemory& memory) {
+    if (const auto size = presetSize(input.mediaPosition)) memory.presetSize = *size;
+    for (std::size_t i = 0; i < memory.rates.size(); ++i) {
+        if (const auto rate = audioRate(input.audioPositions[i])) memory.rates[i] = *rate;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> videoRate(const VideoRateInput& input, VideoRateMemory& memory,
+                                     char decimalSeparator) {
+    if (input.length.empty() || input.customSize.empty()) return std::nullopt;
+    const std::int64_t minutes = parseInteger(input.length);
+    const std::int64_t custom = parseInteger(input.customSize);
+    remember(input, memory);
+    if (minutes == 0) return std::string(setLength);
+
+    // The integer steps run in 64 bits: lengths and sizes typed far beyond the spinners would
+    // wrap 32-bit products and show a wrong bitrate, or none at all.
+    const std::int64_t size = input.usePreset ? memory.presetSize : custom;
+    const std::int64_t kilobytes = size * 1024;
+    const std::int64_t seconds = minutes * 60;
+
+    // Every step before the division is exact, and the quotient's rounding never reaches a
+    // whole number, so truncating it gives the exact truncated bitrate.
+    Extended x = kilobytes;
+    for (const std::int32_t rate : memory.rates) {
+        const std::int64_t audioKilobits = rate * minutes * 60;
+        x = subtract(x, multiply(static_cast<Extended>(audioKilobits), 0.125L));
+    }
+    x = multiply(x, 8);
+    x = divide(x, static_cast<Extended>(seconds));
+
+    const Extended bitrate = intPart(x);
+    if (bitrate > 0) return formatNumber(bitrate, decimalSeparator) + std::string(unit);
+    return std::string(impossible);
+}
+
+}  // namespace tolvane::calc
