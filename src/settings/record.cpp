@@ -6,9 +6,9 @@ SettingsRecord SettingsRecord::defaults() {
     SettingsRecord r;
     r[Language] = 0;
     r[Length] = 90;
-    r[Audio1] = 1;   // 384 kBit/s, Dolby Digital 5.1
-    r[Audio2] = 8;   // 128 kBit/s, Stereo
-    r[Media] = 0;    // 1 CD (74min)
+    r[Audio1] = 1;  // 384 kBit/s, Dolby Digital 5.1
+    r[Audio2] = 8;  // 128 kBit/s, Stereo
+    r[Media] = 0;   // 1 CD (74min)
     r[CustomSize] = 650;
     r[Audio3] = 21;  // None Sound
     r[MediaChoice] = 1;
@@ -27,7 +27,8 @@ std::array<std::uint8_t, RecordSize> SettingsRecord::encode() const {
     std::array<std::uint8_t, RecordSize> bytes{};
     for (std::size_t i = 0; i < FieldCount; ++i) {
         const auto v = static_cast<std::uint32_t>(fields[i]);
-        for (std::size_t b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<std::uint8_t>(v >> (8 * b));
+        for (std::size_t b = 0; b < 4; ++b)
+            bytes[4 * i + b] = static_cast<std::uint8_t>(v >> (8 * b));
     }
     return bytes;
 }

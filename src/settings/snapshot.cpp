@@ -4,13 +4,17 @@
 
 namespace tolvane::settings {
 
+void StartupSnapshot::keep(const SettingsRecord& record, Field first, Field last) {
+    for (std::size_t f = first; f <= last; ++f) {
+        if (f == Language || f == MediaChoice) continue;
+        texts[f] = std::to_string(record.fields[f]);
+        kept_.set(f);
+    }
+}
+
 StartupSnapshot StartupSnapshot::of(const SettingsRecord& record) {
     StartupSnapshot snapshot;
-    for (std::size_t f = 0; f < FieldCount; ++f) {
-        if (f == Language || f == MediaChoice) continue;
-        snapshot.texts[f] = std::to_string(record.fields[f]);
-    }
-    snapshot.set = true;
+    snapshot.keep(record, Language, FrameWidth);
     return snapshot;
 }
 

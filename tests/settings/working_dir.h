@@ -1,0 +1,85 @@
+#pragma once
+
+// A fresh temporary directory that is the working directory for as long as the object lives, so
+// that the settings file "Tolvane.ini" lands there and nowhere else.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tolvane::fixtures {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class WorkingDir {
+  public:
+    WorkingDir() : previous_(std::filesystem::current_path()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        std::filesystem::current_path(path_);
+    }
+    WorkingDir(const WorkingDir&) = delete;
+    WorkingDir& operator=(const WorkingDir&) = delete;
+    ~WorkingDir() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+    const std::filesystem::path& path() const { return path_; }
+
+    static bool exists(const std::string& name = "Tolvane.ini") {
+        return std::filesystem::exists(std::filesystem::symlink_status(name));
+    }
+    static Bytes read(const std::string& name = "Tolvane.ini") {
+        std::ifstream in(name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void write(const Bytes& bytes, const std::string& name = "Tolvane.ini") {
+        std::ofstream out(name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    // The names in the directory: shows a temporary file left behind.
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+  private:
+    std::filesystem::path previous_;
+    std::filesystem::path path_;
+};
+
+// The 64 bytes of a record given as its sixteen fields, little-endian, written out by hand here
+// so that the tests do not lean on the encoder they check.
+inline Bytes recordBytes(const std::vector<std::int32_t>& fields) {
+    Bytes bytes;
+    for (const std::int32_t field : fields) {
+        const auto v = static_cast<std::uint32_t>(field);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+    return bytes;
+}
+
+// The file a first start creates, byte for byte.
+inline const Bytes defaultFileBytes = {
+    0x00, 0x00, 0x00, 0x00, 0x5a, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x8a, 0x02, 0x00, 0x00, 0x15, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+    0x5a, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x8a, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7d, 0x00, 0x00, 0x00, 0x40, 0x02, 0x00, 0x00,
+};
+
+}  // namespace tolvane::fixtures
