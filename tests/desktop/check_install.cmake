@@ -1,0 +1,87 @@
+# Installs the desktop files into a scratch prefix and checks that they arrive where a desktop
+# looks for them and name each other consistently: the launcher starts the installed program
+# and shows the installed icon, and the metadata points at the launcher.
+
+foreach(var BUILD_DIR PREFIX APP_ID PROGRAM)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(
+  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --component desktop --prefix ${PREFIX}
+  RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "installing the desktop files failed: ${result}")
+endif()
+
+set(failures "")
+macro(fail text)
+  string(APPEND failures "  ${text}\n")
+endmacro()
+
+function(require_file path)
+  if(NOT EXISTS ${PREFIX}/${path})
+    set(failures "${failures}  missing ${path}\n" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# A PNG keeps its width and height as big-endian words at bytes 16 to 23.
+function(png_size path out)
+  file(READ ${path} header OFFSET 16 LIMIT 8 HEX)
+  string(SUBSTRING "${header}" 0 8 width_hex)
+  string(SUBSTRING "${header}" 8 8 height_hex)
+  math(EXPR width "0x${width_hex}")
+  math(EXPR height "0x${height_hex}")
+  set(${out} "${width}x${height}" PARENT_SCOPE)
+endfunction()
+
+set(desktop_file share/applications/${APP_ID}.desktop)
+set(metainfo_file share/metainfo/${APP_ID}.metainfo.xml)
+require_file(${desktop_file})
+require_file(${metainfo_file})
+require_file(share/icons/hicolor/scalable/apps/${APP_ID}.svg)
+
+foreach(size 16 32 48 64 128 256)
+  set(icon share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
+  if(EXISTS ${PREFIX}/${icon})
+    png_size(${PREFIX}/${icon} actual)
+    if(NOT actual STREQUAL "${size}x${size}")
+      fail("${icon} is ${actual}")
+    endif()
+  else()
+    fail("missing ${icon}")
+  endif()
+endforeach()
+
+if(EXISTS ${PREFIX}/${desktop_file})
+  file(STRINGS ${PREFIX}/${desktop_file} exec_lines REGEX "^Exec=")
+  file(STRINGS ${PREFIX}/${desktop_file} icon_lines REGEX "^Icon=")
+  if(NOT exec_lines MATCHES "^Exec=${PROGRAM}( |$)")
+    fail("the launcher runs '${exec_lines}', the program is ${PROGRAM}")
+  endif()
+  if(NOT icon_lines STREQUAL "Icon=${APP_ID}")
+    fail("the launcher shows '${icon_lines}', the icon is installed as ${APP_ID}")
+  endif()
+endif()
+
+if(EXISTS ${PREFIX}/${metainfo_file})
+  file(READ ${PREFIX}/${metainfo_file} metainfo)
+  if(NOT metainfo MATCHES "<id>${APP_ID}</id>")
+    fail("the metadata does not carry the id ${APP_ID}")
+  endif()
+  if(NOT metainfo MATCHES "<launchable type=\"desktop-id\">${APP_ID}.desktop</launchable>")
+    fail("the metadata does not launch ${APP_ID}.desktop")
+  endif()
+  if(NOT metainfo MATCHES "<binary>${PROGRAM}</binary>")
+    fail("the metadata does not provide the binary ${PROGRAM}")
+  endif()
+  if(NOT metainfo MATCHES "<release version=\"1.95\" date=\"2001-04-04\"")
+    fail("the metadata lacks the release 1.95 of 2001-04-04")
+  endif()
+endif()
+
+if(failures)
+  message(FATAL_ERROR "desktop installation:\n${failures}")
+endif()
