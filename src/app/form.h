@@ -228,6 +228,12 @@ private:
     // Recomputes each page whose result label was last computed from other inputs than the page
     // now shows.
     void recomputeStalePages();
+    // The same for the pages named.
+    void recomputeStalePages(bool videoRate, bool diskSpace, bool frame);
+    // The start-up restore after a successful load.
+    void restore(const settings::SettingsRecord& record);
+    // A list position kept in the start-up snapshot.
+    std::int32_t snapshotPosition(settings::Field field) const;
 
     // What each page's calculator last ran with.
     calc::VideoRateInput videoRateInput() const;

@@ -16,7 +16,7 @@
 namespace tolvane::settings {
 
 class FileLayer {
-  public:
+public:
     FileLayer() = default;
     FileLayer(const FileLayer&) = delete;
     FileLayer& operator=(const FileLayer&) = delete;

@@ -133,7 +133,7 @@ std::string randomSuffix() {
 // it, so that at any moment the settings file is either the old complete record or the new one.
 // Until it is committed, the temporary file is removed again whatever happens.
 class TemporaryFile {
-  public:
+public:
     TemporaryFile(FileLayer& files, const std::string& target) : files_(files) {
         const std::string base = target.substr(target.rfind('/') + 1);
         const std::string prefix = target.substr(0, target.size() - base.size()) + "." + base + ".";
@@ -171,7 +171,7 @@ class TemporaryFile {
         committed_ = true;
     }
 
-  private:
+private:
     FileLayer& files_;
     std::string path_;
     int fd_ = -1;

@@ -13,7 +13,7 @@ namespace tolvane::settings {
 class FileLayer;
 
 class SettingsFile {
-  public:
+public:
     // path is taken relative to the working directory unless absolute. files is the system layer;
     // the real one when null.
     explicit SettingsFile(std::string path = "Tolvane.ini", std::shared_ptr<FileLayer> files = {});
@@ -26,7 +26,7 @@ class SettingsFile {
 
     const std::string& path() const { return path_; }
 
-  private:
+private:
     SettingsRecord createWithDefaults() const;
 
     std::string path_;

@@ -24,7 +24,7 @@ struct StartupSnapshot {
     bool empty() const { return kept_.none(); }
     const std::string& operator[](Field f) const { return texts[f]; }
 
-  private:
+private:
     std::bitset<FieldCount> kept_;
 };
 

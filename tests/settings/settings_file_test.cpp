@@ -69,7 +69,7 @@ TEST(SettingsRecordBytes, DefaultsAndExtremesEncodeLittleEndian) {
 }
 
 class SettingsFileTest : public ::testing::Test {
-  protected:
+protected:
     WorkingDir dir;
     SettingsFile file;
 };
@@ -175,7 +175,7 @@ TEST_F(SettingsFileTest, APathThroughAFileIsAnInvalidFilename) {
 // The real calls, with one of them made to fail the way a full disk, a broken device or a
 // crowded process would.
 class FaultyFiles : public FileLayer {
-  public:
+public:
     enum class Call {
         OpenExisting,
         Create,
@@ -224,7 +224,7 @@ class FaultyFiles : public FileLayer {
         return fails(Call::Rename) ? -1 : FileLayer::rename(from, to);
     }
 
-  private:
+private:
     bool fails(Call call) {
         if (call != call_) return false;
         errno = reason_;
@@ -244,7 +244,7 @@ struct SaveFault {
 };
 
 class SaveFaultTest : public ::testing::TestWithParam<SaveFault> {
-  protected:
+protected:
     WorkingDir dir;
 };
 

@@ -20,7 +20,7 @@ namespace tolvane::fixtures {
 using Bytes = std::vector<std::uint8_t>;
 
 class WorkingDir {
-  public:
+public:
     WorkingDir() : previous_(std::filesystem::current_path()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -57,7 +57,7 @@ class WorkingDir {
         return names;
     }
 
-  private:
+private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
 };
