@@ -44,7 +44,7 @@ std::optional<FrameResult> frameHeight(const FrameInput& input, char decimalSepa
 
     Real48 height;
     if (input.presetMode) {
-        if (!preset) return std::nullopt;
+        if (!preset) return std::nullopt;  // nothing to compute from, as with an empty input
         height = Real48::round(static_cast<Extended>(presetHeight(width, *preset)));
     } else {
         height = customHeight(width, custom);

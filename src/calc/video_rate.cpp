@@ -35,8 +35,8 @@ std::optional<std::string> videoRate(const VideoRateInput& input, VideoRateMemor
     const std::int64_t kilobytes = size * 1024;
     const std::int64_t seconds = minutes * 60;
 
-    // Every step before the division is exact, and the quotient's rounding never reaches a
-    // whole number, so truncating it gives the exact truncated bitrate.
+    // Every step before the division is exact, and rounding the quotient never carries it onto
+    // or across a whole number, so its integer part is the exact truncated bitrate.
     Extended x = kilobytes;
     for (const std::int32_t rate : memory.rates) {
         const std::int64_t audioKilobits = rate * minutes * 60;
