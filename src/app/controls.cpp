@@ -177,7 +177,8 @@ void PageControl::setActivePage(TabSheet& page) {
 }
 
 void PageControl::selectIndex(int index) {
-    if (index >= 0 && static_cast<std::size_t>(index) < pages_.size()) setActivePage(*pages_[index]);
+    if (index >= 0 && static_cast<std::size_t>(index) < pages_.size())
+        setActivePage(*pages_[index]);
 }
 
 void Timer::setEnabled(bool enabled) {

@@ -15,9 +15,7 @@ namespace {
 
 using Opener = std::function<void(const std::string&)>;
 
-std::string mailto(std::string_view address) {
-    return "mailto:" + std::string(address);
-}
+std::string mailto(std::string_view address) { return "mailto:" + std::string(address); }
 
 // A link that cannot be opened leaves no trace: no box, no change in the window. So whatever
 // the opener reports, and whatever it throws, stops here instead of reaching the event guard.
@@ -31,25 +29,15 @@ void openLink(const Opener& opener, const std::string& address) {
 
 }  // namespace
 
-void TForm1::internetClick(Control*) {
-    openLink(openUrl_, std::string(content::webAddress1));
-}
+void TForm1::internetClick(Control*) { openLink(openUrl_, std::string(content::webAddress1)); }
 
-void TForm1::Label22Click(Control*) {
-    openLink(openUrl_, std::string(content::webAddress2));
-}
+void TForm1::Label22Click(Control*) { openLink(openUrl_, std::string(content::webAddress2)); }
 
-void TForm1::Email1Click(Control*) {
-    openLink(openUrl_, mailto(content::mailAddress1));
-}
+void TForm1::Email1Click(Control*) { openLink(openUrl_, mailto(content::mailAddress1)); }
 
-void TForm1::Email2Click(Control*) {
-    openLink(openUrl_, mailto(content::mailAddress2));
-}
+void TForm1::Email2Click(Control*) { openLink(openUrl_, mailto(content::mailAddress2)); }
 
 // The banner is the first web link in another guise.
-void TForm1::Image9Click(Control*) {
-    openLink(openUrl_, std::string(content::webAddress1));
-}
+void TForm1::Image9Click(Control*) { openLink(openUrl_, std::string(content::webAddress1)); }
 
 }  // namespace tolvane

@@ -14,16 +14,36 @@ void TForm1::pocketKey(const std::function<void(pocket::Calculator&)>& key) {
     key(calculator_);
 }
 
-void TForm1::Button1Click(Control*) { pocketKey([](auto& c) { c.digit(1); }); }
-void TForm1::Button2Click(Control*) { pocketKey([](auto& c) { c.digit(2); }); }
-void TForm1::Button3Click(Control*) { pocketKey([](auto& c) { c.digit(3); }); }
-void TForm1::Button4Click(Control*) { pocketKey([](auto& c) { c.digit(4); }); }
-void TForm1::Button5Click(Control*) { pocketKey([](auto& c) { c.digit(5); }); }
-void TForm1::Button6Click(Control*) { pocketKey([](auto& c) { c.digit(6); }); }
-void TForm1::Button7Click(Control*) { pocketKey([](auto& c) { c.digit(7); }); }
-void TForm1::Button8Click(Control*) { pocketKey([](auto& c) { c.digit(8); }); }
-void TForm1::Button9Click(Control*) { pocketKey([](auto& c) { c.digit(9); }); }
-void TForm1::Button10Click(Control*) { pocketKey([](auto& c) { c.digit(0); }); }
+void TForm1::Button1Click(Control*) {
+    pocketKey([](auto& c) { c.digit(1); });
+}
+void TForm1::Button2Click(Control*) {
+    pocketKey([](auto& c) { c.digit(2); });
+}
+void TForm1::Button3Click(Control*) {
+    pocketKey([](auto& c) { c.digit(3); });
+}
+void TForm1::Button4Click(Control*) {
+    pocketKey([](auto& c) { c.digit(4); });
+}
+void TForm1::Button5Click(Control*) {
+    pocketKey([](auto& c) { c.digit(5); });
+}
+void TForm1::Button6Click(Control*) {
+    pocketKey([](auto& c) { c.digit(6); });
+}
+void TForm1::Button7Click(Control*) {
+    pocketKey([](auto& c) { c.digit(7); });
+}
+void TForm1::Button8Click(Control*) {
+    pocketKey([](auto& c) { c.digit(8); });
+}
+void TForm1::Button9Click(Control*) {
+    pocketKey([](auto& c) { c.digit(9); });
+}
+void TForm1::Button10Click(Control*) {
+    pocketKey([](auto& c) { c.digit(0); });
+}
 
 void TForm1::SummaClick(Control*) {
     pocketKey([this](auto& c) { c.operation(pocket::Operation::Plus, decimalSeparator_); });
@@ -52,6 +72,8 @@ void TForm1::Multi32Click(Control*) {
 void TForm1::Delen32Click(Control*) {
     pocketKey([this](auto& c) { c.scale(pocket::Scale::Divide32, decimalSeparator_); });
 }
-void TForm1::ResetCalcClick(Control*) { pocketKey([](auto& c) { c.clear(); }); }
+void TForm1::ResetCalcClick(Control*) {
+    pocketKey([](auto& c) { c.clear(); });
+}
 
 }  // namespace tolvane

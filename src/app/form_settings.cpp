@@ -130,9 +130,7 @@ void TForm1::applyCaptions(std::int32_t languagePosition) {
 // Lists set by the program raise nothing, so a result computed while some of its page's inputs
 // were still being put in place would otherwise stay on show. A run that failed with the inputs the
 // page still has is not repeated, so its error is shown once.
-void TForm1::recomputeStalePages() {
-    recomputeStalePages(true, true, true);
-}
+void TForm1::recomputeStalePages() { recomputeStalePages(true, true, true); }
 
 void TForm1::recomputeStalePages(bool videoRate, bool diskSpace, bool frame) {
     if (videoRate && lastVideoRateRun_ != videoRateInput())

@@ -15,6 +15,8 @@ struct AudioRate {
     std::int32_t kbps;
 };
 
+// One row per line, as the lists show them.
+// clang-format off
 inline constexpr std::array<AudioRate, 22> AudioRateTable{{
     {"448 kBit/s, Dolby Digital 5.1", 448},
     {"384 kBit/s, Dolby Digital 5.1", 384},
@@ -39,6 +41,7 @@ inline constexpr std::array<AudioRate, 22> AudioRateTable{{
     {"8 kBit/s, Mono - 1kb/s", 8},
     {"None Sound", 0},
 }};
+// clang-format on
 
 // The first audio list of the DiskSpace page names its third row differently; the rate is the same.
 inline constexpr std::size_t surroundRow = 2;

@@ -13,41 +13,29 @@ int FileLayer::open(const std::string& path, int flags, mode_t mode) {
     return ::open(path.c_str(), flags, mode);
 }
 
-ssize_t FileLayer::read(int fd, void* buffer, std::size_t size) {
-    return ::read(fd, buffer, size);
-}
+ssize_t FileLayer::read(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
 
 ssize_t FileLayer::write(int fd, const void* data, std::size_t size) {
     return ::write(fd, data, size);
 }
 
-int FileLayer::fsync(int fd) {
-    return ::fsync(fd);
-}
+int FileLayer::fsync(int fd) { return ::fsync(fd); }
 
-int FileLayer::fchmod(int fd, mode_t mode) {
-    return ::fchmod(fd, mode);
-}
+int FileLayer::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 
-int FileLayer::close(int fd) {
-    return ::close(fd);
-}
+int FileLayer::close(int fd) { return ::close(fd); }
 
 int FileLayer::rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str());
 }
 
-int FileLayer::unlink(const std::string& path) {
-    return ::unlink(path.c_str());
-}
+int FileLayer::unlink(const std::string& path) { return ::unlink(path.c_str()); }
 
 int FileLayer::stat(const std::string& path, struct stat& info) {
     return ::stat(path.c_str(), &info);
 }
 
-int FileLayer::access(const std::string& path, int mode) {
-    return ::access(path.c_str(), mode);
-}
+int FileLayer::access(const std::string& path, int mode) { return ::access(path.c_str(), mode); }
 
 int FileLayer::readlink(const std::string& path, std::string& target) {
     std::array<char, PATH_MAX> buffer{};

@@ -80,8 +80,8 @@ TEST(ListEvents, APickRaisesClickThenChangeAndDropDownComesFirst) {
     list.pick(1);
     list.pick(1);  // the same item again is still a pick
     list.pick(7);  // not an item: nothing
-    EXPECT_EQ(h.log, (std::vector<std::string>{"dropdown", "click:1", "change:1", "click:1",
-                                               "change:1"}));
+    EXPECT_EQ(h.log,
+              (std::vector<std::string>{"dropdown", "click:1", "change:1", "click:1", "change:1"}));
 }
 
 TEST(ListEvents, AClickErrorEndsThePickBeforeChange) {
@@ -134,9 +134,9 @@ struct Arrowed {
 
 TEST(UpDownEvents, StepFromTheEditsNumberWithinTheRange) {
     const Arrowed cases[] = {
-        {"1", true, "2"},      {"240", true, "240"},  {"239", true, "240"}, {"1", false, "1"},
-        {"5", false, "4"},     {"500", true, "500"},  {"500", false, "240"}, {"0", false, "0"},
-        {"0", true, "1"},      {" 7 ", true, "8"},    {"$10", true, "17"},  {"-3", true, "1"},
+        {"1", true, "2"},  {"240", true, "240"}, {"239", true, "240"},  {"1", false, "1"},
+        {"5", false, "4"}, {"500", true, "500"}, {"500", false, "240"}, {"0", false, "0"},
+        {"0", true, "1"},  {" 7 ", true, "8"},   {"$10", true, "17"},   {"-3", true, "1"},
     };
     for (const auto& c : cases) {
         Harness h;
@@ -185,8 +185,8 @@ TEST(UpDownEvents, TheEditsChangeRunsBeforeTheUpDownsClickAndTheKeysDoTheSame) {
     updown.down();
     updown.down();  // at the bottom: the number stays, the click still comes
     EXPECT_EQ(h.log, (std::vector<std::string>{"change:15", "click:up", "change:20", "click:up",
-                                               "change:15", "click:down", "change:10",
-                                               "click:down", "click:down"}));
+                                               "change:15", "click:down", "change:10", "click:down",
+                                               "click:down"}));
 }
 
 TEST(UpDownEvents, AChangeErrorIsShownAndTheClickStillFollows) {

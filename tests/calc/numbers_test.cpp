@@ -59,9 +59,28 @@ TEST(IntegerText, AcceptsDecimalAndDollarHexAfterTrimming) {
 
 TEST(IntegerText, RejectsEverythingElseNamingTheTrimmedText) {
     const char* cases[] = {
-        "",   " ",     "+",           "-",           "$",          "$G",       "-$10",
-        "+$10", "1 2", "1.0",         "1,000",       "2147483648", "-2147483649", "$100000000",
-        "abc", "0x10", "12a",         "\xc2\xa0" "5", "4 2",       "--1",      "1e3",
+        "",
+        " ",
+        "+",
+        "-",
+        "$",
+        "$G",
+        "-$10",
+        "+$10",
+        "1 2",
+        "1.0",
+        "1,000",
+        "2147483648",
+        "-2147483649",
+        "$100000000",
+        "abc",
+        "0x10",
+        "12a",
+        "\xc2\xa0"
+        "5",
+        "4 2",
+        "--1",
+        "1e3",
     };
     for (const char* text : cases) {
         std::string trimmed = text;
@@ -123,12 +142,12 @@ TEST(FloatText, AcceptsTheStatedForms) {
 
 TEST(FloatText, RejectsEverythingElseNamingTheTextAsEntered) {
     const FloatCase cases[] = {
-        {"", '.', 0},       {" ", '.', 0},        {"+", '.', 0},      {"-", '.', 0},
-        {"E5", '.', 0},     {"1.E", ',', 0},      {"1.2.3", '.', 0},  {"1,5", '.', 0},
-        {"1.5", ',', 0},    {"\t1", '.', 0},      {"1\t", '.', 0},    {"1 0", '.', 0},
-        {"1E5000", '.', 0}, {"1E4999", '.', 0},   {"inf", '.', 0},    {"nan", '.', 0},
-        {"0x1p3", '.', 0},  {"1_000", '.', 0},    {"1E1.5", '.', 0},  {"1,000.5", '.', 0},
-        {"--1", '.', 0},    {"1e--1", '.', 0},    {" x ", '.', 0},    {"$10", '.', 0},
+        {"", '.', 0},       {" ", '.', 0},      {"+", '.', 0},     {"-", '.', 0},
+        {"E5", '.', 0},     {"1.E", ',', 0},    {"1.2.3", '.', 0}, {"1,5", '.', 0},
+        {"1.5", ',', 0},    {"\t1", '.', 0},    {"1\t", '.', 0},   {"1 0", '.', 0},
+        {"1E5000", '.', 0}, {"1E4999", '.', 0}, {"inf", '.', 0},   {"nan", '.', 0},
+        {"0x1p3", '.', 0},  {"1_000", '.', 0},  {"1E1.5", '.', 0}, {"1,000.5", '.', 0},
+        {"--1", '.', 0},    {"1e--1", '.', 0},  {" x ", '.', 0},   {"$10", '.', 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(errorOf([&] { parseFloat(c.text, c.separator); }),
@@ -140,7 +159,8 @@ TEST(FloatText, RejectsEverythingElseNamingTheTextAsEntered) {
 TEST(FloatText, AgreesWithTheCLibraryOnValidDecimals) {
     std::mt19937_64 rng(7);
     for (int i = 0; i < 2000; ++i) {
-        std::string text = std::to_string(rng() % 100000000) + "." + std::to_string(rng() % 1000000);
+        std::string text =
+            std::to_string(rng() % 100000000) + "." + std::to_string(rng() % 1000000);
         text += "e" + std::to_string(static_cast<int>(rng() % 120) - 60);
         EXPECT_EQ(parseFloat(text, '.'), std::strtold(text.c_str(), nullptr)) << text;
     }
@@ -236,7 +256,8 @@ TEST(NumberDisplay, ReadsBackWithinItsPrecision) {
     std::mt19937_64 rng(99);
     std::uniform_real_distribution<double> unit(-1, 1);
     for (int i = 0; i < 5000; ++i) {
-        const Extended v = std::ldexp(static_cast<Extended>(unit(rng)), static_cast<int>(rng() % 400) - 200);
+        const Extended v =
+            std::ldexp(static_cast<Extended>(unit(rng)), static_cast<int>(rng() % 400) - 200);
         const Extended back = parseFloat(formatNumber(v, ','), ',');
         EXPECT_LE(std::fabs(back - v), std::fabs(v) * 5e-15L) << formatNumber(v, '.');
     }

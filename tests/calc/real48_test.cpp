@@ -29,9 +29,9 @@ TEST(Real48, RoundsTheSignificandToFortyBitsHalvesAwayFromZero) {
     const Case cases[] = {
         {1, 1},
         {0, 0},
-        {1 + pow2(-40), 1 + pow2(-39)},           // exactly half: away from zero
+        {1 + pow2(-40), 1 + pow2(-39)},  // exactly half: away from zero
         {-(1 + pow2(-40)), -(1 + pow2(-39))},
-        {1 + pow2(-40) - pow2(-63), 1},          // just below half: down
+        {1 + pow2(-40) - pow2(-63), 1},  // just below half: down
         {1 + pow2(-39) + pow2(-40), 1 + pow2(-38)},
         {123456789012345.0L, 123456789012352.0L},  // nearest multiple of 128
         {pow2(-128), pow2(-128)},

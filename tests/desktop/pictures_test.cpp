@@ -31,9 +31,7 @@ QImage load(const QString& name) {
         .convertToFormat(QImage::Format_ARGB32);
 }
 
-int alphaAt(const QImage& image, int x, int y) {
-    return qAlpha(image.pixel(x, y));
-}
+int alphaAt(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)); }
 
 bool everyPixelOpaque(const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
