@@ -1,12 +1,28 @@
+// Tolvane: start-up and shutdown. The window ends the event loop when it closes, however it is
+// closed; only then is the form destroyed, which saves the settings while every control still
+// holds its value.
+
 #include <QApplication>
-#include <QWidget>
+#include <QPointer>
+
+#include "app/form.h"
+#include "app/view/desktop.h"
+#include "app/view/main_window.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tolvane"));
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Tolvane v1.95"));
-    window.setFixedSize(339, 390);
+    tolvane::view::prepareApplication();
+    const tolvane::view::TerminationSignals endOnSignals;
+
+    QPointer<QWidget> boxParent;
+    tolvane::TForm1 form(tolvane::view::errorBoxSink([&boxParent] { return boxParent.data(); }));
+    form.setUrlOpener(tolvane::view::openWithDesktop);
+
+    tolvane::view::MainWindow window(form);
+    boxParent = &window;
     window.show();
-    return app.exec();
+    QApplication::exec();
+
+    form.destroy();
+    return 0;
 }

@@ -1,0 +1,127 @@
+#include "app/view/desktop.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QUrl>
+#include <array>
+#include <cerrno>
+#include <csignal>
+
+#include "app/form.h"
+
+namespace tolvane::view {
+
+namespace {
+
+// Fusion, with tabs as narrow as the six page captions need to share the page control's width.
+class LayoutStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_TabBarTabHSpace) return 12;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
+
+void prepareApplication() {
+    QApplication::setApplicationName(QString::fromUtf8(TForm1::ApplicationTitle));
+    // Every place and size is in pixels; the layout was checked against Fusion's metrics, and a
+    // desktop style with wider frames would cut texts off.
+    QApplication::setStyle(new LayoutStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    const QIcon icon(QString::fromUtf8(applicationIcon));
+    if (!icon.isNull()) QApplication::setWindowIcon(icon);
+}
+
+QFont fontFor(TextStyle style) {
+    // A QFont is only a description; the face behind it is loaded once by Qt's font cache.
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                      QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(style.pixelSize);
+    font.setBold(style.bold);
+    font.setUnderline(style.underline);
+    return font;
+}
+
+char decimalSeparatorFrom(QStringView decimalPoint) {
+    if (decimalPoint.size() != 1) return '.';
+    const char16_t c = decimalPoint.front().unicode();
+    // Digits, signs, the exponent letter and blanks would make numbers ambiguous.
+    const bool plain = c > u' ' && c < 0x7f && !(c >= u'0' && c <= u'9') && c != u'+' &&
+                       c != u'-' && c != u'E' && c != u'e';
+    return plain ? static_cast<char>(c) : '.';
+}
+
+char systemDecimalSeparator() { return decimalSeparatorFrom(QLocale::system().decimalPoint()); }
+
+ErrorSink errorBoxSink(std::function<QWidget*()> parent) {
+    return [parent = std::move(parent)](const std::string& text) {
+        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(TForm1::ApplicationTitle),
+                        QString::fromStdString(text), QMessageBox::Ok, parent ? parent() : nullptr);
+        box.exec();
+    };
+}
+
+void openWithDesktop(const std::string& address) {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+}
+
+namespace {
+
+constexpr std::array<int, 3> endingSignals{SIGTERM, SIGINT, SIGHUP};
+std::array<int, 2> signalPipe{-1, -1};
+std::array<struct sigaction, endingSignals.size()> previousActions{};
+
+void onEndingSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe.data()) !=
+        0)
+        return;
+    notifier_ = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, qApp, [] {
+        char bytes[16];
+        while (::read(signalPipe[1], bytes, sizeof bytes) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < endingSignals.size(); ++i)
+        ::sigaction(endingSignals[i], &action, &previousActions[i]);
+}
+
+TerminationSignals::~TerminationSignals() {
+    if (!notifier_) return;
+    for (std::size_t i = 0; i < endingSignals.size(); ++i)
+        ::sigaction(endingSignals[i], &previousActions[i], nullptr);
+    notifier_.reset();
+    for (int& fd : signalPipe) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+}  // namespace tolvane::view

@@ -1,0 +1,53 @@
+#pragma once
+
+// What the program takes from the desktop: the style and fonts its fixed pixel layout was drawn
+// for, the decimal separator of the locale, the error box, the opener of addresses, and the
+// signals that end a session.
+
+#include <QFont>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QStringView>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/controls.h"
+#include "app/view/layout.h"
+
+namespace tolvane::view {
+
+// The style, application title and icon. Call once, right after the QApplication exists.
+void prepareApplication();
+
+// The window font at a style's pixel height. Liberation Sans has the metrics of the face the
+// layout was measured with, and Cyrillic; the others stand in where it is missing.
+QFont fontFor(TextStyle style);
+
+// The locale's decimal point when it is one plain ASCII character that cannot be read as part
+// of a number, else the full stop.
+char decimalSeparatorFrom(QStringView decimalPoint);
+char systemDecimalSeparator();
+
+// An error sink that shows each text in a modal critical box captioned with the application
+// title, over the window that parent() names at that moment.
+ErrorSink errorBoxSink(std::function<QWidget*()> parent);
+
+// Hands an address to the desktop; whether anything opens is not our business.
+void openWithDesktop(const std::string& address);
+
+// While alive, SIGTERM, SIGINT and SIGHUP end the event loop as closing the window does, so
+// that the settings are still saved when the session ends or the program is killed politely.
+class TerminationSignals {
+public:
+    TerminationSignals();
+    ~TerminationSignals();
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+private:
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace tolvane::view

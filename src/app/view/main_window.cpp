@@ -1,0 +1,520 @@
+#include "app/view/main_window.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QPixmapCache>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "app/view/desktop.h"
+#include "app/view/widgets.h"
+
+namespace tolvane::view {
+namespace {
+
+constexpr Qt::WindowFlags titleBarButtons =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+// Texts wider than their fixed box are drawn condensed rather than cut off, down to this much.
+constexpr int narrowestStretch = 75;
+
+QString qstring(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Buttons and tabs would turn an ampersand into a shortcut mark.
+QString literalCaption(std::string_view text) {
+    return qstring(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+const ControlLayout* layoutOf(std::string_view name) {
+    const auto found = std::find_if(controlLayouts.begin(), controlLayouts.end(),
+                                    [name](const ControlLayout& row) { return row.name == name; });
+    return found == controlLayouts.end() ? nullptr : &*found;
+}
+
+// The tab page (or the window) whose widgets a row belongs to.
+std::string_view pageOf(const ControlLayout& row) {
+    const ControlLayout* parent = layoutOf(row.parent);
+    return parent && parent->kind == Kind::GroupBox ? pageOf(*parent) : row.parent;
+}
+
+Qt::Alignment alignmentOf(Align align) {
+    switch (align) {
+        case Align::Center:
+            return Qt::AlignHCenter | Qt::AlignTop;
+        case Align::Right:
+            return Qt::AlignRight | Qt::AlignTop;
+        case Align::Left:
+            break;
+    }
+    return Qt::AlignLeft | Qt::AlignTop;
+}
+
+QColor colorOf(Color color, const QWidget& widget) {
+    if (color.windowText) {
+        const QWidget* parent = widget.parentWidget();
+        return (parent ? parent->palette() : QApplication::palette()).color(QPalette::WindowText);
+    }
+    return QColor(color.red, color.green, color.blue);
+}
+
+void setColor(QWidget& widget, QPalette::ColorRole role, const QColor& color) {
+    QPalette palette = widget.palette();
+    if (palette.color(role) == color) return;
+    palette.setColor(role, color);
+    widget.setPalette(palette);
+}
+
+QColor fillColor(Fill fill, const QWidget& widget) {
+    const QPalette& palette = widget.palette();
+    switch (fill) {
+        case Fill::ButtonHighlight:
+            return palette.color(QPalette::Light);
+        case Fill::Lime:
+            return QColor(0, 255, 0);
+        case Fill::ButtonFace:
+        case Fill::ScrollBar:
+            return palette.color(QPalette::Button);
+        case Fill::ParentColor:
+            // Whatever the parent draws shows through.
+            return QColor(Qt::transparent);
+        case Fill::None:
+            break;
+    }
+    return palette.color(QPalette::Base);
+}
+
+// Draws a text that does not fit its fixed width slightly condensed instead of cutting it off.
+void fitWidth(QWidget& widget, const QString& text, int available, TextStyle style) {
+    QFont font = fontFor(style);
+    const int natural = QFontMetrics(font).horizontalAdvance(text);
+    if (natural > available && available > 0) {
+        int stretch = std::max(narrowestStretch, 100 * available / natural);
+        for (;; --stretch) {
+            font.setStretch(stretch);
+            if (stretch == narrowestStretch ||
+                QFontMetrics(font).horizontalAdvance(text) <= available)
+                break;
+        }
+    }
+    if (widget.font() != font) widget.setFont(font);
+}
+
+void syncLabel(const Label& model, QLabel& widget, const ControlLayout& row) {
+    const QString text = qstring(model.caption());
+    if (widget.text() != text) widget.setText(text);
+    setColor(widget, QPalette::WindowText, colorOf(model.color(), widget));
+    if (row.autoSize)
+        widget.adjustSize();
+    else
+        fitWidth(widget, text, widget.width(), row.text);
+}
+
+void syncEdit(const Edit& model, QLineEdit& widget) {
+    const QString text = qstring(model.text());
+    if (widget.text() == text) return;
+    const QSignalBlocker blocker(widget);
+    widget.setText(text);
+    // A display shows its text from the start, as a text written by the program should.
+    if (widget.isReadOnly()) widget.setCursorPosition(0);
+}
+
+void syncComboBox(const ComboBox& model, QComboBox& widget) {
+    if (widget.currentIndex() == model.position()) return;
+    const QSignalBlocker blocker(widget);
+    widget.setCurrentIndex(model.position());
+}
+
+void syncRadioButton(const RadioButton& model, QRadioButton& widget) {
+    const QSignalBlocker blocker(widget);
+    widget.setChecked(model.checked());
+    // Of a pair only the selected button is reached with the Tab key; a click still focuses
+    // the other.
+    widget.setFocusPolicy(model.checked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+QPixmap pixmapOf(Picture picture) {
+    const auto file =
+        std::find_if(pictureFiles.begin(), pictureFiles.end(),
+                     [picture](const PictureFile& f) { return f.picture == picture; });
+    if (file == pictureFiles.end()) return {};
+    // Each picture is read once, then shared by every label that shows it.
+    const QString key = qstring(file->resource);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap.load(key);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
+}
+
+QString spokenCaption(std::string_view caption) {
+    QString text = qstring(caption).trimmed();
+    while (text.endsWith(QLatin1Char(':'))) text = text.chopped(1).trimmed();
+    return text;
+}
+
+}  // namespace
+
+template <class T>
+T& MainWindow::model(std::string_view name) const {
+    T* control = dynamic_cast<T*>(form_.find(name));
+    if (!control) throw std::logic_error("the form has no control " + std::string(name));
+    return *control;
+}
+
+MainWindow::MainWindow(TForm1& form, QWidget* parent)
+    : QWidget(parent, titleBarButtons), form_(form) {
+    setObjectName(qstring(formName));
+    setWindowTitle(qstring(TForm1::Caption));
+    setFixedSize(clientWidth, clientHeight);
+    setFont(fontFor(windowFont));
+
+    form_.setDecimalSeparator(systemDecimalSeparator());
+    form_.setCloseRequest([this] { close(); });
+
+    buildRows(formName);
+    for (const SpokenLabel& spoken : spokenLabels) refreshSpokenNames(spoken.label);
+    widgetOf(windowKeyboardOrder[0])->setFocus();
+
+    wireTimer();
+
+    // A new place at every start: the middle of the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+MainWindow::~MainWindow() {
+    timer1_.stop();
+    for (Control* control : hooked_) control->onViewUpdate = nullptr;
+    form_.setCloseRequest({});
+    // Tearing the widgets down must not reach the model as user actions.
+    for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
+}
+
+QWidget* MainWindow::widgetOf(std::string_view name) const {
+    const auto found = widgets_.find(name);
+    return found == widgets_.end() ? nullptr : found->second;
+}
+
+void MainWindow::hook(Control& control, std::function<void()> update) {
+    control.onViewUpdate = std::move(update);
+    hooked_.push_back(&control);
+    control.onViewUpdate();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) form_.setDecimalSeparator(systemDecimalSeparator());
+    QWidget::changeEvent(event);
+}
+
+void MainWindow::buildRows(std::string_view page) {
+    for (const ControlLayout& row : controlLayouts) {
+        if (pageOf(row) != page) continue;
+        QWidget* parent = row.parent == formName ? this : widgetOf(row.parent);
+        if (!parent) throw std::logic_error("no parent widget for " + std::string(row.name));
+        if (row.kind == Kind::PageControl) {
+            buildPageControl(row);
+            continue;
+        }
+        QWidget* widget = build(row, parent);
+        widgets_[row.name] = widget;
+        if (parent->isVisible()) widget->show();
+    }
+}
+
+QWidget* MainWindow::build(const ControlLayout& row, QWidget* parent) {
+    switch (row.kind) {
+        case Kind::Label:
+            return buildLabel(row, parent);
+        case Kind::Picture:
+            return buildPicture(row, parent);
+        case Kind::Edit:
+        case Kind::FlatEdit:
+            return buildEdit(row, parent);
+        case Kind::UpDown:
+            return buildUpDown(row, parent);
+        case Kind::ComboBox:
+            return buildComboBox(row, parent);
+        case Kind::RadioButton:
+            return buildRadioButton(row, parent);
+        case Kind::Button:
+            return buildButton(row, parent);
+        case Kind::Bevel:
+            return placed(row, new BevelWidget(row.bevel, parent));
+        case Kind::GroupBox:
+            return placed(row, new QGroupBox(parent));
+        case Kind::Memo:
+        case Kind::Note:
+            return buildMemo(row, parent);
+        case Kind::PageControl:
+            break;
+    }
+    throw std::logic_error("no widget for " + std::string(row.name));
+}
+
+// Name, place, font and pointer from the layout; done before the widget is first synced, so
+// that fitting a text measures the real box.
+template <class W>
+W* MainWindow::placed(const ControlLayout& row, W* widget) {
+    widget->setObjectName(qstring(row.name));
+    if (row.fillsPage) {
+        auto* layout = new QVBoxLayout(widget->parentWidget());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(widget);
+    } else {
+        widget->setGeometry(row.box.left, row.box.top, row.box.width, row.box.height);
+    }
+    if (row.text != windowFont) widget->setFont(fontFor(row.text));
+    if (row.handCursor) widget->setCursor(Qt::PointingHandCursor);
+    return widget;
+}
+
+void MainWindow::buildPageControl(const ControlLayout& row) {
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(qstring(row.name));
+    tabs_->setGeometry(row.box.left, row.box.top, row.box.width, row.box.height);
+    tabs_->tabBar()->setExpanding(false);
+    tabs_->setElideMode(Qt::ElideNone);
+    widgets_[row.name] = tabs_;
+
+    PageControl& control = model<PageControl>(row.name);
+    for (TabSheet* sheet : control.pages()) {
+        auto* page = new QWidget;
+        page->setObjectName(qstring(sheet->name()));
+        const int index = tabs_->addTab(page, QString());
+        pages_.push_back({page, sheet, false});
+        widgets_[sheet->name()] = page;
+        hook(*sheet,
+             [this, sheet, index] { tabs_->setTabText(index, literalCaption(sheet->caption())); });
+    }
+    hook(control, [this, &control] { showPage(control.activeIndex()); });
+    connect(tabs_, &QTabWidget::currentChanged, this, [this, &control](int index) {
+        ensurePage(index);
+        control.selectIndex(index);
+    });
+}
+
+void MainWindow::showPage(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= pages_.size()) return;
+    ensurePage(index);
+    const QSignalBlocker blocker(tabs_);
+    tabs_->setCurrentIndex(index);
+}
+
+void MainWindow::ensurePage(int index) {
+    Page& page = pages_.at(static_cast<std::size_t>(index));
+    if (page.built) return;
+    page.built = true;
+    buildRows(page.sheet->name());
+    for (const SpokenLabel& spoken : spokenLabels) {
+        if (widgetOf(spoken.control)) refreshSpokenNames(spoken.label);
+    }
+}
+
+std::vector<QWidget*> MainWindow::keyboardStops() const {
+    std::vector<QWidget*> stops;
+    auto add = [&stops, this](QWidget* widget) {
+        if (widget && widget->isVisibleTo(this) && widget->isEnabled() &&
+            (widget->focusPolicy() & Qt::TabFocus))
+            stops.push_back(widget);
+    };
+    for (std::string_view name : windowKeyboardOrder) add(widgetOf(name));
+    add(tabs_->tabBar());
+    const std::string_view page = form_.Tabs.activePage().name();
+    for (const KeyboardStop& stop : pageKeyboardOrder) {
+        if (stop.page == page) add(widgetOf(stop.control));
+    }
+    return stops;
+}
+
+// The Tab key walks the window's order, then the tab bar, then the selected page's order, and
+// wraps; widgets outside it (an unselected radio button that was clicked) fall back to Qt's chain.
+bool MainWindow::focusNextPrevChild(bool next) {
+    const std::vector<QWidget*> stops = keyboardStops();
+    const auto current = std::find(stops.begin(), stops.end(), QApplication::focusWidget());
+    if (stops.empty() || current == stops.end()) return QWidget::focusNextPrevChild(next);
+    const auto count = static_cast<std::ptrdiff_t>(stops.size());
+    const std::ptrdiff_t index = current - stops.begin();
+    const std::ptrdiff_t target = (index + (next ? 1 : count - 1)) % count;
+    stops[static_cast<std::size_t>(target)]->setFocus(next ? Qt::TabFocusReason
+                                                           : Qt::BacktabFocusReason);
+    return true;
+}
+
+void MainWindow::refreshSpokenNames(std::string_view label) {
+    for (const SpokenLabel& spoken : spokenLabels) {
+        if (spoken.label != label && spoken.secondLabel != label) continue;
+        QWidget* widget = widgetOf(spoken.control);
+        if (!widget) continue;
+        QString text = spokenCaption(model<Label>(spoken.label).caption());
+        if (!spoken.secondLabel.empty())
+            text +=
+                QStringLiteral(", ") + spokenCaption(model<Label>(spoken.secondLabel).caption());
+        if (spoken.naming == Naming::Name)
+            widget->setAccessibleName(text);
+        else
+            widget->setAccessibleDescription(text);
+    }
+}
+
+QWidget* MainWindow::buildLabel(const ControlLayout& row, QWidget* parent) {
+    Label& label = model<Label>(row.name);
+    auto* widget = placed(row, new ClickLabel(parent));
+    widget->setTextFormat(Qt::PlainText);
+    widget->setAlignment(alignmentOf(row.align));
+    if (row.fill != Fill::None) {
+        widget->setAutoFillBackground(true);
+        setColor(*widget, QPalette::Window, fillColor(row.fill, *widget));
+    }
+    widget->onClick = [&label] { label.click(); };
+    hook(label, [this, &label, widget, &row] {
+        syncLabel(label, *widget, row);
+        refreshSpokenNames(row.name);
+    });
+    return widget;
+}
+
+QWidget* MainWindow::buildPicture(const ControlLayout& row, QWidget* parent) {
+    Image& image = model<Image>(row.name);
+    auto* widget = placed(row, new ClickLabel(parent));
+    widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    widget->setPixmap(pixmapOf(row.picture));
+    widget->onClick = [&image] { image.click(); };
+    return widget;
+}
+
+QWidget* MainWindow::buildEdit(const ControlLayout& row, QWidget* parent) {
+    Edit& edit = model<Edit>(row.name);
+    auto* widget = placed(row, new ModelLineEdit(parent));
+    if (row.kind == Kind::FlatEdit) {
+        widget->setReadOnly(true);
+        widget->setFocusPolicy(Qt::NoFocus);
+        if (row.fill == Fill::ParentColor) {
+            widget->setFrame(false);
+            setColor(*widget, QPalette::Base, fillColor(row.fill, *widget));
+        }
+        setColor(*widget, QPalette::Text, colorOf(row.color, *widget));
+    }
+    connect(widget, &QLineEdit::textEdited, this, [&edit, widget](const QString& text) {
+        edit.type(text.toStdString());
+        syncEdit(edit, *widget);
+    });
+    widget->onClick = [&edit] { edit.click(); };
+    if (edit.upDown()) {
+        widget->onArrowKey = [&edit](Arrow arrow) {
+            arrow == Arrow::Up ? edit.keyUp() : edit.keyDown();
+        };
+    }
+    hook(edit, [&edit, widget] { syncEdit(edit, *widget); });
+    return widget;
+}
+
+QWidget* MainWindow::buildUpDown(const ControlLayout& row, QWidget* parent) {
+    UpDown& upDown = model<UpDown>(row.name);
+    auto* widget = placed(row, new UpDownWidget(parent));
+    widget->onArrow = [&upDown](Arrow arrow) { arrow == Arrow::Up ? upDown.up() : upDown.down(); };
+    return widget;
+}
+
+QWidget* MainWindow::buildComboBox(const ControlLayout& row, QWidget* parent) {
+    ComboBox& list = model<ComboBox>(row.name);
+    auto* widget = placed(row, new ModelComboBox(parent));
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(list.items().size()));
+    for (const std::string& item : list.items()) items.append(QString::fromStdString(item));
+    widget->addItems(items);
+    widget->setMaxVisibleItems(list.dropDownCount());
+    if (!list.hint().empty()) widget->setToolTip(QString::fromStdString(list.hint()));
+    // Qt reports a pick by mouse, wheel or arrow key as activated; the program's own changes of
+    // the position are mirrored with the signals blocked.
+    connect(widget, &QComboBox::activated, this, [&list, widget](int index) {
+        list.pick(index);
+        syncComboBox(list, *widget);
+    });
+    widget->onDropDown = [&list, widget] {
+        list.dropDown();
+        syncComboBox(list, *widget);
+    };
+    hook(list, [&list, widget] { syncComboBox(list, *widget); });
+    return widget;
+}
+
+QWidget* MainWindow::buildRadioButton(const ControlLayout& row, QWidget* parent) {
+    RadioButton& radio = model<RadioButton>(row.name);
+    auto* widget = placed(row, new QRadioButton(parent));
+    // The model pairs the buttons and decides; Qt only shows.
+    widget->setAutoExclusive(false);
+    connect(widget, &QAbstractButton::clicked, this, [&radio, widget] {
+        radio.click();
+        syncRadioButton(radio, *widget);
+    });
+    hook(radio, [&radio, widget] { syncRadioButton(radio, *widget); });
+    return widget;
+}
+
+QWidget* MainWindow::buildButton(const ControlLayout& row, QWidget* parent) {
+    Button& button = model<Button>(row.name);
+    auto* widget = placed(row, new QPushButton(parent));
+    if (!row.color.windowText) setColor(*widget, QPalette::ButtonText, colorOf(row.color, *widget));
+    connect(widget, &QAbstractButton::clicked, this, [&button] { button.click(); });
+    hook(button, [&button, widget, &row] {
+        const QString caption = literalCaption(button.caption());
+        if (widget->text() != caption) widget->setText(caption);
+        fitWidth(*widget, qstring(button.caption()), widget->width() - 6, row.text);
+    });
+    return widget;
+}
+
+QWidget* MainWindow::buildMemo(const ControlLayout& row, QWidget* parent) {
+    const Memo& memo = model<Memo>(row.name);
+    auto* widget = placed(row, new QPlainTextEdit(parent));
+    widget->setReadOnly(true);
+    widget->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setColor(*widget, QPalette::Base, fillColor(row.fill, *widget));
+    if (row.kind == Kind::Memo) {
+        widget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // Read-only: the Tab key moves on rather than being typed.
+        widget->setTabChangesFocus(true);
+    } else {
+        widget->setFrameShape(QFrame::NoFrame);
+        widget->setFocusPolicy(Qt::NoFocus);
+        widget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        widget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        widget->document()->setDocumentMargin(1);
+    }
+    widget->setPlainText(QString::fromStdString(memo.text()));
+    return widget;
+}
+
+void MainWindow::wireTimer() {
+    Timer& timer = form_.Timer1;
+    timer1_.setInterval(timer.interval());
+    // Restarted after each tick, so that a tick whose handler opens a modal box never runs again
+    // inside it.
+    timer1_.setSingleShot(true);
+    connect(&timer1_, &QTimer::timeout, this, [this, &timer] {
+        timer.tick();
+        if (timer.enabled()) timer1_.start();
+    });
+    hook(timer, [this, &timer] {
+        if (!timer.enabled())
+            timer1_.stop();
+        else if (!timer1_.isActive())
+            timer1_.start();
+    });
+}
+
+}  // namespace tolvane::view

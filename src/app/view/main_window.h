@@ -1,0 +1,80 @@
+#pragma once
+
+// The window over the form model. It builds its widgets from the layout tables, turns each user
+// action into the matching user verb of the model, and mirrors back what the model tells it
+// changed. It keeps no value of its own and computes nothing.
+//
+// A tab page's widgets are built when the page is first shown; until then only the model holds
+// its controls.
+
+#include <QTimer>
+#include <QWidget>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/form.h"
+#include "app/view/layout.h"
+
+class QTabWidget;
+
+namespace tolvane::view {
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(TForm1& form, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Builds a page's widgets now instead of when it is first shown.
+    void ensurePage(int index);
+    bool pageBuilt(int index) const { return pages_.at(index).built; }
+
+    // The widget of a control, nullptr while its page is not built.
+    QWidget* widgetOf(std::string_view name) const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    struct Page {
+        QWidget* widget = nullptr;
+        TabSheet* sheet = nullptr;
+        bool built = false;
+    };
+
+    void buildPageControl(const ControlLayout& row);
+    void buildRows(std::string_view page);
+    QWidget* build(const ControlLayout& row, QWidget* parent);
+    template <class W>
+    W* placed(const ControlLayout& row, W* widget);
+    QWidget* buildLabel(const ControlLayout& row, QWidget* parent);
+    QWidget* buildPicture(const ControlLayout& row, QWidget* parent);
+    QWidget* buildEdit(const ControlLayout& row, QWidget* parent);
+    QWidget* buildUpDown(const ControlLayout& row, QWidget* parent);
+    QWidget* buildComboBox(const ControlLayout& row, QWidget* parent);
+    QWidget* buildRadioButton(const ControlLayout& row, QWidget* parent);
+    QWidget* buildButton(const ControlLayout& row, QWidget* parent);
+    QWidget* buildMemo(const ControlLayout& row, QWidget* parent);
+    void wireTimer();
+    // The widgets the Tab key visits now, in order.
+    std::vector<QWidget*> keyboardStops() const;
+    void refreshSpokenNames(std::string_view label);
+    void showPage(int index);
+
+    // Sets the control's view hook, which the model calls after each visible change, and runs it
+    // once to bring the widget in line.
+    void hook(Control& control, std::function<void()> update);
+    template <class T>
+    T& model(std::string_view name) const;
+
+    TForm1& form_;
+    QTabWidget* tabs_ = nullptr;
+    std::vector<Page> pages_;
+    std::unordered_map<std::string_view, QWidget*> widgets_;
+    std::vector<Control*> hooked_;
+    QTimer timer1_;
+};
+
+}  // namespace tolvane::view

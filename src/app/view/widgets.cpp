@@ -1,0 +1,179 @@
+#include "app/view/widgets.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+
+namespace tolvane::view {
+
+void ClickLabel::mousePressEvent(QMouseEvent* event) {
+    // A label ignores presses by default, and then never sees the release.
+    if (event->button() != Qt::LeftButton) return QLabel::mousePressEvent(event);
+    pressed_ = true;
+    event->accept();
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) pressed_ = false;
+    if (!click) return QLabel::mouseReleaseEvent(event);
+    event->accept();
+    if (onClick) onClick();
+}
+
+void ModelLineEdit::mouseReleaseEvent(QMouseEvent* event) {
+    QLineEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        onClick)
+        onClick();
+}
+
+void ModelLineEdit::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (onArrowKey && plain && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        event->accept();
+        onArrowKey(event->key() == Qt::Key_Up ? Arrow::Up : Arrow::Down);
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void ModelComboBox::showPopup() {
+    if (onDropDown) onDropDown();
+    QComboBox::showPopup();
+}
+
+UpDownWidget::UpDownWidget(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    repeat_.setSingleShot(true);
+    connect(&repeat_, &QTimer::timeout, this, [this] {
+        // A modal box opened by an arrow swallows the release; a button no longer held ends the
+        // repeat rather than stepping on by itself.
+        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) return release();
+        fire();
+        if (held_) repeat_.start(repeatIntervalMs);
+    });
+}
+
+QRect UpDownWidget::half(Arrow arrow) const {
+    const int upper = height() / 2;
+    return arrow == Arrow::Up ? QRect(0, 0, width(), upper)
+                              : QRect(0, upper, width(), height() - upper);
+}
+
+std::optional<Arrow> UpDownWidget::arrowAt(const QPoint& point) const {
+    for (Arrow arrow : {Arrow::Up, Arrow::Down}) {
+        if (half(arrow).contains(point)) return arrow;
+    }
+    return std::nullopt;
+}
+
+void UpDownWidget::fire() {
+    repeat_.stop();
+    if (held_ && overHeld_ && onArrow) onArrow(*held_);
+}
+
+void UpDownWidget::release() {
+    held_.reset();
+    repeat_.stop();
+    update();
+}
+
+void UpDownWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    held_ = arrowAt(event->position().toPoint());
+    if (!held_) return;
+    overHeld_ = true;
+    update();
+    fire();
+    if (held_) repeat_.start(repeatDelayMs);
+}
+
+void UpDownWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!held_) return;
+    const bool over = arrowAt(event->position().toPoint()) == held_;
+    if (over == overHeld_) return;
+    overHeld_ = over;
+    update();
+}
+
+void UpDownWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) release();
+}
+
+void UpDownWidget::hideEvent(QHideEvent*) { release(); }
+
+void UpDownWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    for (Arrow arrow : {Arrow::Up, Arrow::Down}) {
+        QStyleOptionButton panel;
+        panel.initFrom(this);
+        panel.rect = half(arrow);
+        const bool down = held_ == arrow && overHeld_;
+        panel.state |= down ? QStyle::State_Sunken : QStyle::State_Raised;
+        style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &panel, &painter, this);
+
+        QStyleOption mark;
+        mark.initFrom(this);
+        mark.rect = half(arrow).adjusted(3, 2, -3, -2);
+        if (down) mark.rect.translate(1, 1);
+        style()->drawPrimitive(
+            arrow == Arrow::Up ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown, &mark,
+            &painter, this);
+    }
+}
+
+BevelWidget::BevelWidget(BevelShape shape, QWidget* parent) : QWidget(parent), shape_(shape) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void BevelWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QColor light = palette().color(QPalette::Light);
+    const QColor shadow = palette().color(QPalette::Dark);
+    const int right = width() - 1, bottom = height() - 1;
+    auto line = [&painter](const QColor& color, int x1, int y1, int x2, int y2) {
+        painter.setPen(color);
+        painter.drawLine(x1, y1, x2, y2);
+    };
+    // Two-colour outline: first colour on the top and left edges, second on the bottom and right.
+    auto outline = [&line](const QColor& topLeft, const QColor& bottomRight, QRect box) {
+        line(topLeft, box.left(), box.top(), box.right(), box.top());
+        line(topLeft, box.left(), box.top(), box.left(), box.bottom());
+        line(bottomRight, box.left(), box.bottom(), box.right(), box.bottom());
+        line(bottomRight, box.right(), box.top(), box.right(), box.bottom());
+    };
+    switch (shape_) {
+        case BevelShape::None:
+            break;
+        case BevelShape::SunkenBox:
+            outline(shadow, light, rect());
+            break;
+        case BevelShape::RaisedFrame:
+            outline(shadow, shadow, QRect(0, 0, width() - 1, height() - 1));
+            outline(light, light, QRect(1, 1, width() - 1, height() - 1));
+            break;
+        case BevelShape::RaisedTopLine:
+            line(light, 0, 0, right, 0);
+            line(shadow, 0, 1, right, 1);
+            break;
+        case BevelShape::RaisedBottomLine:
+            line(light, 0, bottom - 1, right, bottom - 1);
+            line(shadow, 0, bottom, right, bottom);
+            break;
+        case BevelShape::RaisedLeftLine:
+            line(light, 0, 0, 0, bottom);
+            line(shadow, 1, 0, 1, bottom);
+            break;
+        case BevelShape::RaisedRightLine:
+            line(light, right - 1, 0, right - 1, bottom);
+            line(shadow, right, 0, right, bottom);
+            break;
+    }
+}
+
+}  // namespace tolvane::view

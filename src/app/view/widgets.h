@@ -1,0 +1,98 @@
+#pragma once
+
+// The few widgets Qt does not have in the shape the window needs. Each reports the user's action
+// through a callback and keeps no value of its own: the form model holds every value.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "app/controls.h"
+#include "app/view/layout.h"
+
+namespace tolvane::view {
+
+// A label or picture that reports a left click: pressed and released inside it.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    std::function<void()> onClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool pressed_ = false;
+};
+
+// A line edit that also reports a mouse click in it and hands the up and down arrow keys to its
+// up-down, when it has one.
+class ModelLineEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> onClick;
+    std::function<void(Arrow)> onArrowKey;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A pick-only list that raises its drop-down before the items show.
+class ModelComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> onDropDown;
+    void showPopup() override;
+};
+
+// Two arrow buttons bound to an edit. An arrow acts when pressed and repeats while held.
+class UpDownWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit UpDownWidget(QWidget* parent = nullptr);
+    std::function<void(Arrow)> onArrow;
+
+    static constexpr int repeatDelayMs = 400;
+    static constexpr int repeatIntervalMs = 60;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QRect half(Arrow arrow) const;
+    std::optional<Arrow> arrowAt(const QPoint& point) const;
+    void fire();
+    void release();
+
+    std::optional<Arrow> held_;
+    bool overHeld_ = false;
+    QTimer repeat_;
+};
+
+// Decoration: a sunken box, a raised frame or one raised line along an edge of its box.
+class BevelWidget : public QWidget {
+    Q_OBJECT
+public:
+    BevelWidget(BevelShape shape, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    BevelShape shape_;
+};
+
+}  // namespace tolvane::view

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Runs the real program on a private Xvfb display, in a fresh working directory, and drives it as a
+# user and a window manager would.
+#
+#   run_program.sh PROGRAM XDRIVE SCENARIO
+#
+# Every wait is bounded; Xvfb and the program are always stopped and the directory removed.
+set -uo pipefail
+
+program=$1 xdrive=$2 scenario=$3
+title="Tolvane v1.95"
+work=$(mktemp -d)
+xvfb_pid="" app_pid=""
+
+cleanup() {
+  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($scenario): $*" >&2
+  [ -s "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log" >&2
+  exit 1
+}
+
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(tr -d '\n' <"$work/display")"
+}
+
+start_program() {
+  mkdir -p "$work/run"
+  (cd "$work/run" && QT_QPA_PLATFORM=xcb exec "$program") >"$work/app.log" 2>&1 &
+  app_pid=$!
+  window=$("$xdrive" find "$title" 15000) || fail "no window titled '$title'"
+}
+
+# The first timer tick restores the settings, creating the file when there is none.
+wait_for_restore() {
+  for _ in $(seq 100); do
+    [ -f "$work/run/Tolvane.ini" ] && break
+    sleep 0.05
+  done
+  [ -f "$work/run/Tolvane.ini" ] || fail "the first start wrote no Tolvane.ini"
+  sleep 0.2
+}
+
+expect_exit_zero() {
+  for _ in $(seq 150); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end"
+  wait "$app_pid"
+  local status=$?
+  app_pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status"
+}
+
+settings_hex() { od -An -tx1 -v "$work/run/Tolvane.ini" | tr -d ' \n'; }
+
+# Field 1 of the record, the length on the VideoRate page, as little-endian hex.
+expect_length_saved() {
+  local want=$1 hex
+  hex=$(settings_hex)
+  [ "${#hex}" -eq 128 ] || fail "Tolvane.ini holds $((${#hex} / 2)) bytes, not 64"
+  [ "${hex:8:8}" = "$want" ] || fail "field 1 is ${hex:8:8}, expected $want"
+}
+
+# LangBox has the focus at start; then come ExitProg, the tab bar and the page's first input.
+type_length() {
+  "$xdrive" key "$window" Tab Tab Tab ctrl+a || fail "cannot send keys"
+  "$xdrive" type "$window" "$1" || fail "cannot type"
+  sleep 0.2
+}
+
+start_display
+start_program
+
+case $scenario in
+  close_like_window_manager)
+    "$xdrive" close "$window"
+    expect_exit_zero
+    ;;
+  exit_button)
+    "$xdrive" key "$window" Tab space
+    expect_exit_zero
+    ;;
+  first_start_writes_defaults)
+    wait_for_restore
+    "$xdrive" close "$window"
+    expect_exit_zero
+    want="000000005a0000000100000008000000000000008a02000015000000010000005a000000070000000000000000000000""8a020000000000007d00000040020000"
+    [ "$(settings_hex)" = "$want" ] || fail "Tolvane.ini is $(settings_hex)"
+    ;;
+  typed_length_saved_on_close)
+    wait_for_restore
+    type_length 95
+    "$xdrive" close "$window"
+    expect_exit_zero
+    expect_length_saved 5f000000
+    ;;
+  typed_length_saved_on_sigterm)
+    wait_for_restore
+    type_length 77
+    kill -TERM "$app_pid"
+    expect_exit_zero
+    expect_length_saved 4d000000
+    ;;
+  *)
+    fail "unknown scenario"
+    ;;
+esac
+echo "ok ($scenario)"

@@ -1,0 +1,58 @@
+#pragma once
+
+// Drives a real program on an X display as a user and a window manager would: finds its window
+// by title, sends real key and button events through the XTest extension, and asks the window to
+// close with WM_DELETE_WINDOW. Used by the end-to-end tests and by longer random-input runs.
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tolvane::xdrive {
+
+class XDriver {
+public:
+    // Opens the display named by DISPLAY when display is empty. Throws std::runtime_error when the
+    // display or the XTest extension is missing.
+    explicit XDriver(const std::string& display = {});
+    ~XDriver();
+    XDriver(const XDriver&) = delete;
+    XDriver& operator=(const XDriver&) = delete;
+
+    // A viewable window whose _NET_WM_NAME or WM_NAME is exactly title; polls until timeout.
+    std::optional<Window> waitForWindow(std::string_view title, std::chrono::milliseconds timeout);
+    // Whether the window still exists and is viewable.
+    bool viewable(Window window);
+    bool waitUntilGone(Window window, std::chrono::milliseconds timeout);
+
+    // As a window manager does when the user clicks the close box.
+    void closeLikeWindowManager(Window window);
+    // Gives the window the keyboard and puts the pointer over it.
+    void focus(Window window);
+
+    // Types printable ASCII text, with Shift where the keyboard map needs it.
+    void typeText(std::string_view text);
+    // Presses and releases one key, with modifiers: "Tab", "Return", "space", "Down",
+    // "ctrl+a", "shift+Tab", "alt+Down".
+    void pressKey(std::string_view chord);
+    // A button click at a place inside the window's client area.
+    void click(Window window, int x, int y, unsigned button = 1);
+    // The window's client size.
+    std::pair<int, int> size(Window window);
+
+    Display* display() const { return display_; }
+
+private:
+    std::optional<std::string> titleOf(Window window);
+    std::optional<Window> findIn(Window parent, std::string_view title, int depth);
+    void key(KeySym keysym, bool down);
+    void flush();
+
+    Display* display_ = nullptr;
+};
+
+}  // namespace tolvane::xdrive

@@ -1,0 +1,70 @@
+// Saves a picture of every page, in the creation texts and in Russian, for a person to look at:
+//   tolvane_screenshots DIR
+// Run it on a real display (Xvfb will do) to see the fonts the program gets there.
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <cstdio>
+
+#include "app/form.h"
+#include "app/view/desktop.h"
+#include "app/view/main_window.h"
+#include "lang/captions.h"
+
+namespace {
+
+void applyRussian(tolvane::TForm1& form) {
+    for (const auto& row : tolvane::lang::CaptionTable) {
+        tolvane::Control* control = form.find(row.control);
+        const std::string_view text = row.russian;
+        if (auto* label = dynamic_cast<tolvane::Label*>(control)) label->setCaption(text);
+        if (auto* button = dynamic_cast<tolvane::Button*>(control)) button->setCaption(text);
+        if (auto* sheet = dynamic_cast<tolvane::TabSheet*>(control)) sheet->setCaption(text);
+    }
+}
+
+bool shootPages(tolvane::TForm1& form, tolvane::view::MainWindow& window, const QDir& dir,
+                const QString& suffix) {
+    const auto& pages = form.Tabs.pages();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        form.Tabs.setActivePage(*pages[i]);
+        QTest::qWait(50);
+        const QString file = dir.filePath(
+            QStringLiteral("%1-%2%3.png")
+                .arg(i + 1)
+                .arg(QString::fromUtf8(pages[i]->name().data(),
+                                       static_cast<qsizetype>(pages[i]->name().size())))
+                .arg(suffix));
+        if (!window.grab().save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            return false;
+        }
+        std::printf("%s\n", qPrintable(file));
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    tolvane::view::prepareApplication();
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    if (!dir.mkpath(QStringLiteral("."))) return 1;
+
+    tolvane::TForm1 form(
+        [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+    form.Timer1.setEnabled(false);  // the creation texts, not a restored state
+    tolvane::view::MainWindow window(form);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+
+    if (!shootPages(form, window, dir, QString())) return 1;
+    applyRussian(form);
+    return shootPages(form, window, dir, QStringLiteral("-ru")) ? 0 : 1;
+}

@@ -1,0 +1,255 @@
+// The window itself: its frame, focus and keyboard order, what assistive technology reads, that
+// every text fits its fixed box in both languages, the start-up timer, the locale, the error box.
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "app/view/desktop.h"
+#include "fixture.h"
+
+using tolvane::testing::WindowFixture;
+
+namespace {
+
+QStringList focusWalk(QWidget* window, int steps) {
+    QStringList names;
+    for (int i = 0; i < steps; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
+        focus = QApplication::focusWidget();
+        names << (focus ? focus->objectName() : QStringLiteral("<none>"));
+    }
+    return names;
+}
+
+// Texts that cannot fit their fixed box, as "name: text (needed > available)".
+QStringList cutOffTexts(const QWidget* window) {
+    QStringList cut;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || label->objectName().isEmpty()) continue;
+        const QFontMetrics metrics(label->font());
+        const int needed = metrics.horizontalAdvance(label->text());
+        if (needed > label->width() || metrics.ascent() + metrics.descent() > label->height() + 1)
+            cut << QStringLiteral("%1: %2 (%3 > %4)")
+                       .arg(label->objectName(), label->text())
+                       .arg(needed)
+                       .arg(label->width());
+    }
+    for (const QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->objectName().isEmpty()) continue;
+        const int needed = QFontMetrics(button->font()).horizontalAdvance(button->text());
+        if (needed > button->width() - 4)
+            cut << QStringLiteral("%1: %2").arg(button->objectName(), button->text());
+    }
+    const QTabBar* bar = window->findChild<QTabWidget*>(QStringLiteral("Tabs"))->tabBar();
+    if (bar->tabRect(bar->count() - 1).right() >= bar->width()) cut << QStringLiteral("tabs");
+    return cut;
+}
+
+QString accessibleText(QWidget* widget, QAccessible::Text which) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(which) : QString();
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { tolvane::view::prepareApplication(); }
+
+    void the_window_has_a_fixed_client_area_and_no_maximise_button() {
+        WindowFixture f;
+        QVERIFY(f.show());
+        QWidget* window = f.window.get();
+
+        QCOMPARE(window->size(), QSize(339, 390));
+        QCOMPARE(window->minimumSize(), QSize(339, 390));
+        QCOMPARE(window->maximumSize(), QSize(339, 390));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tolvane v1.95"));
+        QCOMPARE(QApplication::applicationName(), QStringLiteral("Tolvane"));
+        const Qt::WindowFlags flags = window->windowFlags();
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(flags & Qt::WindowSystemMenuHint);
+        QCOMPARE(f.window->widgetOf("Tabs")->geometry(), QRect(0, 0, 337, 249));
+        QCOMPARE(f.window->widgetOf("Image9")->geometry(), QRect(0, 322, 339, 68));
+    }
+
+    void the_first_focus_is_LangBox_and_Tab_follows_the_keyboard_order() {
+        WindowFixture f;
+        QVERIFY(f.show());
+        const QString tabBar = f.widget<QTabWidget>("Tabs")->tabBar()->objectName();
+        QCOMPARE(QApplication::focusWidget(), f.window->widgetOf("LangBox"));
+        QCOMPARE(focusWalk(f.window.get(), 4),
+                 QStringList({"ExitProg", tabBar, "Memo1", "LangBox"}));
+        QCOMPARE(QApplication::focusWidget(), f.window->widgetOf("LangBox"));
+
+        f.showPage(f.form.TabSheet1);
+        QCOMPARE(focusWalk(f.window.get(), 10),
+                 QStringList({"ExitProg", tabBar, "LeInput", "SoundBox", "SoundBox1", "HDDSpaceG",
+                              "DiInput", "VideoRadioB1", "SoundBox11", "LangBox"}));
+
+        // Of the radio pair, only the selected button is a stop.
+        f.form.VideoRadioB2.select();
+        f.window->widgetOf("DiInput")->setFocus();
+        QCOMPARE(focusWalk(f.window.get(), 2), QStringList({"VideoRadioB2", "SoundBox11"}));
+
+        f.showPage(f.form.TabSheet3);
+        f.window->widgetOf("LangBox")->setFocus();
+        QCOMPARE(focusWalk(f.window.get(), 7),
+                 QStringList({"ExitProg", tabBar, "FFac", "PC16", "AspectRatioChoice",
+                              "AspectRadioB1", "LangBox"}));
+
+        f.showPage(f.form.TabSheet5);
+        f.window->widgetOf("ExitProg")->setFocus();
+        QCOMPARE(focusWalk(f.window.get(), 22),
+                 QStringList({tabBar,     "Button1", "Button2",   "Button3", "Button4",  "Button5",
+                              "Button6",  "Button7", "Button8",   "Button9", "Button10", "Itogo",
+                              "Button12", "Multi",   "Raznost",   "Summa",   "Multi16",  "Delen16",
+                              "Multi32",  "Delen32", "ResetCalc", "LangBox"}));
+    }
+
+    void inputs_are_named_by_their_labels_in_the_current_language() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        auto name = [&f](const char* control) {
+            return accessibleText(f.window->widgetOf(control), QAccessible::Name);
+        };
+
+        QCOMPARE(name("LeInput"), QStringLiteral("Input Length Video (minutes)"));
+        QCOMPARE(name("SoundBox"), QStringLiteral("Input Sound Rate"));
+        QCOMPARE(name("SoundBox11"), QStringLiteral("Input Sound Rate 3"));
+        QCOMPARE(name("HDDSpaceG"), QStringLiteral("Input Space (Mb)"));
+        QCOMPARE(name("DiInput"), QStringLiteral("Input Space (Mb), Custom"));
+        QCOMPARE(name("VideoRadioB1"), QStringLiteral("Input Space (Mb)"));
+        QCOMPARE(name("VideoRadioB2"), QStringLiteral("Input Space (Mb), Custom"));
+        QCOMPARE(name("LangBox"), QStringLiteral("Language"));
+
+        tolvane::testing::applyCaptions(f.form, tolvane::lang::Language::Russian);
+        QCOMPARE(name("LeInput"), QStringLiteral("Введите длину фильма (мин)"));
+        QCOMPARE(name("SoundBox1"), QStringLiteral("Введ. поток Аудио 2"));
+        QCOMPARE(name("DiInput"), QStringLiteral("Место (Mb), Custom"));
+
+        // A page built later is named in the language the window already speaks.
+        f.showPage(f.form.TabSheet3);
+        QCOMPARE(name("PC16"), QStringLiteral("Введите ширину кадра"));
+        QCOMPARE(name("AspectRadioB2"), QStringLiteral("Размер кадра (ш/в), Другой"));
+    }
+
+    void result_labels_expose_their_text_to_assistive_technology() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        QWidget* output = f.window->widgetOf("Output");
+
+        f.form.Output.setCaption("474 Kbit/s");
+
+        QCOMPARE(accessibleText(output, QAccessible::Name), QStringLiteral("474 Kbit/s"));
+        QCOMPARE(accessibleText(output, QAccessible::Description),
+                 QStringLiteral("Set Video DivX ;-) Bitrate"));
+        f.showPage(f.form.TabSheet5);
+        QCOMPARE(accessibleText(f.window->widgetOf("Delen16"), QAccessible::Name),
+                 QStringLiteral("/16"));
+        QCOMPARE(accessibleText(f.window->widgetOf("CalcOut"), QAccessible::Value),
+                 QStringLiteral("0"));
+    }
+
+    void no_text_is_cut_off_in_either_language() {
+        WindowFixture f;
+        QVERIFY(f.show());
+        for (int page = 0; page < 6; ++page) f.window->ensurePage(page);
+        QCOMPARE(QFontInfo(f.window->widgetOf("Label1")->font()).family(),
+                 QStringLiteral("Liberation Sans"));
+
+        QCOMPARE(cutOffTexts(f.window.get()), QStringList());
+        tolvane::testing::applyCaptions(f.form, tolvane::lang::Language::Russian);
+        QCOMPARE(cutOffTexts(f.window.get()), QStringList());
+        tolvane::testing::applyCaptions(f.form, tolvane::lang::Language::English);
+        QCOMPARE(cutOffTexts(f.window.get()), QStringList());
+        // The widest results the pages write.
+        f.form.Output.setCaption("Set Length Video!!!");
+        f.form.PC9.setCaption("-7200");
+        QCOMPARE(cutOffTexts(f.window.get()), QStringList());
+    }
+
+    void the_timer_ticks_once_then_stops_and_the_tabs_follow_the_model() {
+        WindowFixture f(tolvane::testing::StartTimer::Yes);
+        auto* tabs = f.widget<QTabWidget>("Tabs");
+        QCOMPARE(tabs->currentIndex(), 4);  // Help! until the first tick
+        QVERIFY(f.form.Timer1.enabled());
+
+        QVERIFY(f.show());
+        QTRY_VERIFY(!f.form.Timer1.enabled());
+        QCOMPARE(tabs->currentIndex(), f.form.Tabs.activeIndex());
+        QVERIFY(f.window->pageBuilt(f.form.Tabs.activeIndex()));
+    }
+
+    void the_decimal_separator_comes_from_the_locale() {
+        struct Case {
+            QString point;
+            char separator;
+        };
+        const Case cases[] = {{".", '.'}, {",", ','},      {"'", '\''},    {"", '.'},  {",,", '.'},
+                              {"5", '.'}, {"-", '.'},      {"+", '.'},     {"E", '.'}, {"e", '.'},
+                              {" ", '.'}, {"\u066b", '.'}, {"\u00a0", '.'}};
+        for (const Case& c : cases)
+            QCOMPARE(tolvane::view::decimalSeparatorFrom(c.point), c.separator);
+
+        WindowFixture f;
+        QCOMPARE(f.form.decimalSeparator(), tolvane::view::systemDecimalSeparator());
+        f.form.setDecimalSeparator('#');
+        QEvent change(QEvent::LocaleChange);
+        QApplication::sendEvent(f.window.get(), &change);
+        QCOMPARE(f.form.decimalSeparator(), tolvane::view::systemDecimalSeparator());
+    }
+
+    void the_error_box_is_a_modal_critical_box_captioned_Tolvane() {
+        QWidget parent;
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        QWidget* boxParent = nullptr;
+        bool modal = false;
+        // Should the box not appear as expected, close whatever is modal rather than hang.
+        QTimer::singleShot(5000, &parent, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        QTimer::singleShot(0, &parent, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            boxParent = box->parentWidget();
+            modal = box->isModal();
+            box->button(QMessageBox::Ok)->click();
+        });
+
+        tolvane::view::errorBoxSink([&parent] { return &parent; })(
+            "'abc' is not a valid integer value.");
+
+        QCOMPARE(title, QStringLiteral("Tolvane"));
+        QCOMPARE(text, QStringLiteral("'abc' is not a valid integer value."));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(boxParent, &parent);
+        QVERIFY(modal);
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"

@@ -1,0 +1,346 @@
+// The view turns real user input into the model's user verbs and shows what the model changed.
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include "app/content.h"
+#include "app/view/desktop.h"
+#include "app/view/widgets.h"
+#include "fixture.h"
+
+using tolvane::testing::WindowFixture;
+
+namespace {
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Replaces the text of an edit with keystrokes, as a user does.
+void retype(QLineEdit* edit, const QString& text) {
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+}
+
+// 90 minutes, 384 and 128 kbit/s and no third stream, on a 650 MB disc.
+void prepareVideoRate(tolvane::TForm1& form) {
+    form.HDDSpaceG.setPosition(0);
+    form.SoundBox.setPosition(1);
+    form.SoundBox1.setPosition(8);
+    form.SoundBox11.setPosition(21);
+}
+
+QColor textColour(const QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
+
+}  // namespace
+
+class WiringTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { tolvane::view::prepareApplication(); }
+
+    void typing_a_length_into_LeInput_recomputes_the_bitrate() {
+        WindowFixture f;
+        prepareVideoRate(f.form);
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        auto* edit = f.widget<QLineEdit>("LeInput");
+        QVERIFY(edit);
+
+        retype(edit, QStringLiteral("90"));
+
+        QCOMPARE(f.form.LeInput.text(), std::string("90"));
+        QCOMPARE(edit->text(), QStringLiteral("90"));
+        QCOMPARE(f.form.Output.caption(), std::string("474 Kbit/s"));
+        QCOMPARE(f.widget<QLabel>("Output")->text(), QStringLiteral("474 Kbit/s"));
+        QVERIFY(f.errors.empty());
+    }
+
+    void typing_abc_into_LeInput_reports_the_integer_error_with_a_full_stop() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+
+        retype(f.widget<QLineEdit>("LeInput"), QStringLiteral("abc"));
+
+        // Every keystroke is an edit of its own; the last one leaves "abc".
+        QCOMPARE(f.form.LeInput.text(), std::string("abc"));
+        QVERIFY(!f.errors.empty());
+        QCOMPARE(f.errors.back(), std::string("'abc' is not a valid integer value."));
+    }
+
+    void picking_a_sound_rate_recomputes_by_mouse_and_by_arrow_key() {
+        WindowFixture f;
+        prepareVideoRate(f.form);
+        f.form.SoundBox.setPosition(-1);
+        f.form.LeInput.setText("90");
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        auto* list = f.widget<QComboBox>("SoundBox");
+        QCOMPARE(list->currentIndex(), -1);
+        QCOMPARE(list->maxVisibleItems(), 22);
+
+        QVERIFY(tolvane::testing::pickWithMouse(*list, 1));  // 384 kbit/s
+        QCOMPARE(f.form.SoundBox.position(), 1);
+        QCOMPARE(list->currentIndex(), 1);
+        QCOMPARE(f.form.Output.caption(), std::string("474 Kbit/s"));
+
+        // An arrow key on the closed list is a pick too.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);  // 192 kbit/s
+        QCOMPARE(f.form.SoundBox.position(), 2);
+        QCOMPARE(f.form.Output.caption(), std::string("666 Kbit/s"));
+        QCOMPARE(f.widget<QLabel>("Output")->text(), QStringLiteral("666 Kbit/s"));
+    }
+
+    void opening_HDDSpaceG_selects_the_preset_before_the_items_show() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        f.form.VideoRadioB2.select();
+        auto* list = f.widget<QComboBox>("HDDSpaceG");
+        bool itemsShownAtDropDown = true;
+        auto dropDown = f.form.HDDSpaceG.onDropDown;
+        f.form.HDDSpaceG.onDropDown = [&] {
+            itemsShownAtDropDown = list->view()->isVisible();
+            dropDown();
+        };
+
+        QTest::mouseClick(list, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([list] { return list->view()->isVisible(); }));
+
+        QVERIFY(!itemsShownAtDropDown);
+        QVERIFY(f.form.VideoRadioB1.checked());
+        QVERIFY(f.widget<QRadioButton>("VideoRadioB1")->isChecked());
+        QVERIFY(!f.widget<QRadioButton>("VideoRadioB2")->isChecked());
+        QCOMPARE(f.form.HDDSpaceG.position(), -1);  // opening is not picking
+        list->hidePopup();
+    }
+
+    void an_arrow_of_UpDown2_steps_DiInput_and_selects_the_custom_size() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        auto* upDown = qobject_cast<tolvane::view::UpDownWidget*>(f.window->widgetOf("UpDown2"));
+        QVERIFY(upDown);
+
+        QTest::mouseClick(upDown, Qt::LeftButton, {}, QPoint(upDown->width() / 2, 2));
+
+        QCOMPARE(f.form.DiInput.text(), std::string("660"));
+        QCOMPARE(f.widget<QLineEdit>("DiInput")->text(), QStringLiteral("660"));
+        QVERIFY(f.form.VideoRadioB2.checked());
+        QVERIFY(f.widget<QRadioButton>("VideoRadioB2")->isChecked());
+        QVERIFY(!f.widget<QRadioButton>("VideoRadioB1")->isChecked());
+
+        QTest::mouseClick(upDown, Qt::LeftButton, {},
+                          QPoint(upDown->width() / 2, upDown->height() - 2));
+        QCOMPARE(f.form.DiInput.text(), std::string("650"));
+    }
+
+    void the_arrow_keys_in_an_edit_with_an_up_down_step_it() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        auto* edit = f.widget<QLineEdit>("LeInput");
+
+        QTest::keyClick(edit, Qt::Key_Up);
+        QTest::keyClick(edit, Qt::Key_Up);
+        QCOMPARE(edit->text(), QStringLiteral("3"));
+        QTest::keyClick(edit, Qt::Key_Down);
+        QCOMPARE(f.form.LeInput.text(), std::string("2"));
+        QCOMPARE(edit->text(), QStringLiteral("2"));
+    }
+
+    void clicks_on_a_radio_button_follow_the_model_not_qt() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        int clicks = 0;
+        auto onClick = f.form.VideoRadioB2.onClick;
+        f.form.VideoRadioB2.onClick = [&] {
+            ++clicks;
+            onClick();
+        };
+        auto* custom = f.widget<QRadioButton>("VideoRadioB2");
+
+        QTest::mouseClick(custom, Qt::LeftButton);
+        QTest::mouseClick(custom, Qt::LeftButton);  // Qt alone would clear it again
+
+        QCOMPARE(clicks, 1);
+        QVERIFY(custom->isChecked());
+        QVERIFY(!f.widget<QRadioButton>("VideoRadioB1")->isChecked());
+        QVERIFY(f.form.VideoRadioB2.checked());
+    }
+
+    void a_click_in_DiInput_selects_the_custom_size() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+
+        QTest::mouseClick(f.widget<QLineEdit>("DiInput"), Qt::LeftButton);
+
+        QVERIFY(f.form.VideoRadioB2.checked());
+        QVERIFY(f.widget<QRadioButton>("VideoRadioB2")->isChecked());
+    }
+
+    void picking_an_aspect_ratio_runs_the_calculation_for_the_click_and_the_change() {
+        WindowFixture f;
+        f.form.PC16.setText("720");
+        f.form.AspectRadioB2.select();
+        f.showPage(f.form.TabSheet3);
+        QVERIFY(f.show());
+        int modeClicks = 0, listClicks = 0, listChanges = 0;
+        auto modeClick = f.form.AspectRadioB1.onClick;
+        auto listClick = f.form.AspectRatioChoice.onClick;
+        auto listChange = f.form.AspectRatioChoice.onChange;
+        f.form.AspectRadioB1.onClick = [&] { ++modeClicks, modeClick(); };
+        f.form.AspectRatioChoice.onClick = [&] { ++listClicks, listClick(); };
+        f.form.AspectRatioChoice.onChange = [&] { ++listChanges, listChange(); };
+        auto* list = f.widget<QComboBox>("AspectRatioChoice");
+        auto* height = f.widget<QLabel>("PC9");
+
+        QVERIFY(tolvane::testing::pickWithMouse(*list, 6));  // "2.00 : 1"
+
+        // Opening the list returns to the preset mode, then the pick runs click and change.
+        QCOMPARE(modeClicks, 1);
+        QCOMPARE(listClicks, 1);
+        QCOMPARE(listChanges, 1);
+        QCOMPARE(height->text(), QStringLiteral("360"));
+        QCOMPARE(textColour(height), QColor(255, 0, 0));
+        QCOMPARE(f.widget<QLabel>("NearValue")->text(), QStringLiteral("352"));
+
+        QVERIFY(tolvane::testing::pickWithMouse(*list, 0));  // "1.25 : 1"
+        QCOMPARE(height->text(), QStringLiteral("576"));
+        QCOMPARE(textColour(height), QColor(0, 0, 0));
+        QCOMPARE(listChanges, 2);
+    }
+
+    void labels_show_the_captions_and_colours_the_model_gives_them() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet3);
+        QVERIFY(f.show());
+        auto* height = f.widget<QLabel>("PC9");
+        const QColor windowText = f.window->palette().color(QPalette::WindowText);
+        QCOMPARE(textColour(height), windowText);
+
+        f.form.PC9.setCaption("540");
+        f.form.PC9.setColor(tolvane::colors::red);
+        QCOMPARE(height->text(), QStringLiteral("540"));
+        QCOMPARE(textColour(height), QColor(255, 0, 0));
+        f.form.PC9.setColor(tolvane::colors::windowText);
+        QCOMPARE(textColour(height), windowText);
+        // Its background stays the highlight it was given.
+        QVERIFY(height->autoFillBackground());
+        QCOMPARE(height->palette().color(QPalette::Window),
+                 height->palette().color(QPalette::Light));
+    }
+
+    void the_calc_keys_drive_the_pocket_calculator_display() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet5);
+        QVERIFY(f.show());
+        auto press = [&f](const char* key) {
+            QTest::mouseClick(f.widget<QPushButton>(key), Qt::LeftButton);
+        };
+        auto* display = f.widget<QLineEdit>("CalcOut");
+        QCOMPARE(display->text(), QStringLiteral("0"));
+
+        for (const char* key : {"Button2", "Summa", "Button3", "Itogo"}) press(key);
+        QCOMPARE(display->text(), QStringLiteral("5"));
+
+        for (const char* key : {"Button1", "Button12", "Button3", "Itogo"}) press(key);
+        QCOMPARE(display->text(), QStringLiteral("0.333333333333333"));
+        QCOMPARE(display->cursorPosition(), 0);  // shown from its first digit
+
+        for (const char* key : {"Button1", "Button10", "Delen16"}) press(key);
+        QCOMPARE(display->text(), QStringLiteral("0.625"));
+        QCOMPARE(f.form.CalcOut.text(), std::string("0.625"));
+    }
+
+    void the_tab_bar_selects_pages_which_are_built_when_first_shown() {
+        WindowFixture f;
+        QVERIFY(f.show());
+        auto* tabs = f.widget<QTabWidget>("Tabs");
+        QCOMPARE(tabs->currentIndex(), 4);  // Help!
+        QVERIFY(f.window->pageBuilt(4));
+        QVERIFY(!f.window->pageBuilt(0));
+        QVERIFY(!f.window->widgetOf("LeInput"));
+
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QCOMPARE(f.form.Tabs.activeIndex(), 1);
+        QCOMPARE(f.widget<QLineEdit>("LeInput2")->text(), QStringLiteral("1"));
+        QVERIFY(f.widget<QLineEdit>("LeInput2")->isVisible());
+
+        f.form.Tabs.setActivePage(f.form.TabSheet4);
+        QCOMPARE(tabs->currentIndex(), 5);
+        QVERIFY(f.window->widgetOf("Label26")->isVisible());
+    }
+
+    void captions_follow_the_language_on_tabs_labels_and_the_exit_button() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        auto* tabs = f.widget<QTabWidget>("Tabs");
+        QCOMPARE(tabs->tabText(2), QStringLiteral("Prop.Calc."));
+
+        tolvane::testing::applyCaptions(f.form, tolvane::lang::Language::Russian);
+
+        QCOMPARE(tabs->tabText(0), QStringLiteral("Битрейт"));
+        QCOMPARE(tabs->tabText(5), QStringLiteral("Кто?"));
+        QCOMPARE(f.widget<QLabel>("Label1")->text(), QStringLiteral("Введите длину фильма (мин):"));
+        QCOMPARE(f.widget<QPushButton>("ExitProg")->text(), QStringLiteral("= Пока! ="));
+        QCOMPARE(f.widget<QLabel>("Label19")->text(), QStringLiteral("Custom :"));
+    }
+
+    void links_and_the_banner_hand_their_addresses_to_the_opener() {
+        WindowFixture f;
+        std::vector<std::string> opened;
+        f.form.setUrlOpener([&opened](const std::string& address) { opened.push_back(address); });
+        f.showPage(f.form.TabSheet4);
+        QVERIFY(f.show());
+
+        for (const char* name : {"Label26", "Label25", "Image9"})
+            QTest::mouseClick(f.window->widgetOf(name), Qt::LeftButton);
+
+        const std::vector<std::string> expected{
+            std::string(tolvane::content::webAddress1),
+            "mailto:" + std::string(tolvane::content::mailAddress1),
+            std::string(tolvane::content::webAddress1)};
+        QCOMPARE(opened, expected);
+        QCOMPARE(f.window->widgetOf("Label26")->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(f.window->widgetOf("Label26")->focusPolicy(), Qt::NoFocus);
+    }
+
+    void the_help_text_is_read_only_and_scrolls() {
+        WindowFixture f;
+        QVERIFY(f.show());
+        auto* memo = f.widget<QPlainTextEdit>("Memo1");
+        QVERIFY(memo->isReadOnly());
+        QCOMPARE(memo->toPlainText(), q(tolvane::content::helpText));
+        QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(memo->geometry(), f.window->widgetOf("TabSheet6")->rect());
+    }
+
+    void the_exit_button_closes_the_window_through_the_form() {
+        WindowFixture f;
+        QVERIFY(f.show());
+
+        QTest::mouseClick(f.widget<QPushButton>("ExitProg"), Qt::LeftButton);
+
+        QVERIFY(f.form.closeRequested());
+        QVERIFY(!f.window->isVisible());
+        QVERIFY(!f.form.destroyed());  // the settings are saved by whoever ends the program
+    }
+};
+
+QTEST_MAIN(WiringTest)
+#include "wiring_test.moc"
