@@ -1,9 +1,11 @@
-// Saves a picture of every page, in the creation texts and in Russian, for a person to look at:
+// Saves a picture of every page for a person to look at: in the creation texts, in Russian, and
+// as after a first start with the default settings.
 //   tolvane_screenshots DIR
 // Run it on a real display (Xvfb will do) to see the fonts the program gets there.
 
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 
@@ -57,14 +59,25 @@ int main(int argc, char* argv[]) {
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     if (!dir.mkpath(QStringLiteral("."))) return 1;
 
-    tolvane::TForm1 form(
-        [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
-    form.Timer1.setEnabled(false);  // the creation texts, not a restored state
+    auto report = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+    {
+        tolvane::TForm1 form(report);
+        form.Timer1.setEnabled(false);  // the creation texts, not a restored state
+        tolvane::view::MainWindow window(form);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) return 1;
+        if (!shootPages(form, window, dir, QString())) return 1;
+        applyRussian(form);
+        if (!shootPages(form, window, dir, QStringLiteral("-ru"))) return 1;
+    }
+    // As after a first start: the default settings restored, their results computed.
+    const QTemporaryDir settings;
+    tolvane::TForm1 form(report);
+    form.setSettingsFile(tolvane::settings::SettingsFile(
+        settings.filePath(QStringLiteral("Tolvane.ini")).toStdString()));
     tolvane::view::MainWindow window(form);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
-
-    if (!shootPages(form, window, dir, QString())) return 1;
-    applyRussian(form);
-    return shootPages(form, window, dir, QStringLiteral("-ru")) ? 0 : 1;
+    if (!QTest::qWaitFor([&form] { return !form.Timer1.enabled(); })) return 1;
+    return shootPages(form, window, dir, QStringLiteral("-restored")) ? 0 : 1;
 }

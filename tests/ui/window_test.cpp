@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -50,6 +51,13 @@ QStringList cutOffTexts(const QWidget* window) {
         if (needed > button->width() - 4)
             cut << QStringLiteral("%1: %2").arg(button->objectName(), button->text());
     }
+    // Labels that grow with their text must stop short of the box of the result beside them.
+    for (const auto& [label, box] :
+         {std::pair{"Label4", "Bevel1"}, std::pair{"Label8", "Bevel2"}}) {
+        const QWidget* grown = window->findChild<QLabel*>(QString::fromLatin1(label));
+        const QWidget* next = window->findChild<QWidget*>(QString::fromLatin1(box));
+        if (grown->geometry().right() >= next->x()) cut << QString::fromLatin1(label);
+    }
     const QTabBar* bar = window->findChild<QTabWidget*>(QStringLiteral("Tabs"))->tabBar();
     if (bar->tabRect(bar->count() - 1).right() >= bar->width()) cut << QStringLiteral("tabs");
     return cut;
@@ -83,6 +91,11 @@ private slots:
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(flags & Qt::WindowSystemMenuHint);
+        // Centred before the window manager adds its frame, which may shift it by a border.
+        const QPoint offCentre = window->geometry().center() -
+                                 QGuiApplication::primaryScreen()->availableGeometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 8,
+                 qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
         QCOMPARE(f.window->widgetOf("Tabs")->geometry(), QRect(0, 0, 337, 249));
         QCOMPARE(f.window->widgetOf("Image9")->geometry(), QRect(0, 322, 339, 68));
     }

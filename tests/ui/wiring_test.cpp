@@ -101,6 +101,24 @@ private slots:
         QCOMPARE(f.widget<QLabel>("Output")->text(), QStringLiteral("666 Kbit/s"));
     }
 
+    void an_open_audio_list_drops_below_its_box_with_all_22_items() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        auto* list = f.widget<QComboBox>("SoundBox11");
+
+        QTest::mouseClick(list, Qt::LeftButton);
+        QAbstractItemView* items = list->view();
+        QVERIFY(QTest::qWaitFor([items] { return items->isVisible(); }));
+
+        QVERIFY(items->mapToGlobal(QPoint(0, 0)).y() >=
+                list->mapToGlobal(QPoint(0, list->height())).y());
+        const QRect last = items->visualRect(items->model()->index(21, 0));
+        QVERIFY(items->viewport()->rect().contains(last));
+        QCOMPARE(list->toolTip(), QStringLiteral("Use AVIMux for added second stream"));
+        list->hidePopup();
+    }
+
     void opening_HDDSpaceG_selects_the_preset_before_the_items_show() {
         WindowFixture f;
         f.showPage(f.form.TabSheet1);

@@ -22,7 +22,9 @@ namespace tolvane::view {
 
 namespace {
 
-// Fusion, with tabs as narrow as the six page captions need to share the page control's width.
+// Fusion, with tabs as narrow as the six page captions need to share the page control's width,
+// and lists that drop down below their box showing as many items as each list asks for (a
+// menu-like popup would ignore that count).
 class LayoutStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -30,6 +32,11 @@ public:
                     const QWidget* widget) const override {
         if (metric == PM_TabBarTabHSpace) return 12;
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
     }
 };
 
