@@ -53,7 +53,7 @@ inline bool isSystemMessage(std::string_view m) {
     for (auto f : fixed)
         if (m == f) return true;
     auto quoted = [&](std::string_view tail) {
-        return m.size() > tail.size() + 1 && m.front() == '\'' && m.ends_with(tail);
+        return m.size() >= tail.size() + 1 && m.front() == '\'' && m.ends_with(tail);
     };
     if (quoted("' is not a valid integer value")) return true;
     if (quoted("' is not a valid floating point value")) return true;

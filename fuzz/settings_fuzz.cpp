@@ -1,0 +1,163 @@
+// The settings file on arbitrary content and under arbitrary system-call failures: the load reads
+// exactly the first 64 bytes or reports the short file, every failure is one of the program's
+// messages, and after any sequence of saves the file is the last complete record written, never
+// anything shorter or mixed.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "calc/error.h"
+#include "fuzz_check.h"
+#include "fuzz_input.h"
+#include "settings/file_layer.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+using fuzzcheck::require;
+using tolvane::settings::FileLayer;
+using tolvane::settings::RecordSize;
+using tolvane::settings::SettingsFile;
+using tolvane::settings::SettingsRecord;
+using Bytes = std::vector<std::uint8_t>;
+
+// The real calls, except where the fuzzer's bytes say a call fails or a write comes up short.
+class FaultyLayer : public FileLayer {
+public:
+    explicit FaultyLayer(fuzzcheck::Input& in) : in_(in) {}
+
+    int open(const std::string& p, int f, mode_t m) override {
+        return fault() ? -1 : FileLayer::open(p, f, m);
+    }
+    ssize_t read(int fd, void* b, std::size_t n) override {
+        return fault() ? -1 : FileLayer::read(fd, b, n);
+    }
+    ssize_t write(int fd, const void* d, std::size_t n) override {
+        if (fault()) return -1;
+        if (n > 1 && in_.below(8) == 0) n /= 2;  // a short write
+        return FileLayer::write(fd, d, n);
+    }
+    int fsync(int fd) override { return fault() ? -1 : FileLayer::fsync(fd); }
+    int fchmod(int fd, mode_t m) override { return fault() ? -1 : FileLayer::fchmod(fd, m); }
+    int close(int fd) override {
+        const bool failed = fault();
+        FileLayer::close(fd);  // a failed close still releases the descriptor
+        return failed ? -1 : 0;
+    }
+    int rename(const std::string& a, const std::string& b) override {
+        return fault() ? -1 : FileLayer::rename(a, b);
+    }
+    int stat(const std::string& p, struct stat& i) override {
+        return fault() ? -1 : FileLayer::stat(p, i);
+    }
+
+private:
+    bool fault() {
+        if (in_.below(6) != 0) return false;
+        static constexpr int reasons[] = {ENOSPC, EIO,    EMFILE, EACCES,
+                                          ENOENT, EDQUOT, EINTR,  EROFS};
+        errno = reasons[in_.below(std::size(reasons))];
+        return true;
+    }
+    fuzzcheck::Input& in_;
+};
+
+const std::string& scratchDir() {
+    static const std::string dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-fuzz-XXXXXX");
+        require(::mkdtemp(pattern.data()) != nullptr, "no scratch directory");
+        static std::string removeAtExit;
+        removeAtExit = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(removeAtExit, ignored);
+        });
+        return pattern;
+    }();
+    return dir;
+}
+
+Bytes contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void checkError(const tolvane::Error& e) {
+    require(fuzzcheck::isSystemMessage(e.what()), std::string("unexpected message: ") + e.what());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzcheck::Input in(data, size);
+    const std::string dir = scratchDir();
+    const std::string path = dir + "/Tolvane.ini";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+
+    // The file as the run finds it: none, or some bytes.
+    Bytes current;
+    bool exists = in.below(4) != 0;
+    if (exists) {
+        const std::string bytes = in.bytes(in.below(100));
+        current.assign(bytes.begin(), bytes.end());
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
+    // The load on those bytes, through the real calls.
+    const SettingsFile plain(path);
+    try {
+        const SettingsRecord loaded = plain.load();
+        if (exists) {
+            require(current.size() >= RecordSize, "loaded a short file");
+            Bytes first(current.begin(), current.begin() + RecordSize);
+            const auto bytes = loaded.encode();
+            require(Bytes(bytes.begin(), bytes.end()) == first,
+                    "loaded other bytes than the first 64");
+            require(contentOf(path) == current, "the load changed the file");
+        } else {
+            require(loaded == SettingsRecord::defaults(), "a new file without the defaults");
+            const auto d = SettingsRecord::defaults().encode();
+            current.assign(d.begin(), d.end());
+            exists = true;
+        }
+    } catch (const tolvane::Error& e) {
+        checkError(e);
+        require(exists && current.size() < RecordSize &&
+                    std::string(e.what()) == "Read beyond end of file",
+                std::string("the load failed with ") + e.what());
+    }
+
+    // Saves under injected failures: each leaves the old content or the complete new record.
+    const SettingsFile faulty(path, std::make_shared<FaultyLayer>(in));
+    for (int round = 0; round < 8 && !in.empty(); ++round) {
+        SettingsRecord record;
+        for (auto& field : record.fields)
+            field = static_cast<std::int32_t>(in.byte() * 0x01010101u);
+        try {
+            faulty.save(record);
+            const auto bytes = record.encode();
+            current.assign(bytes.begin(), bytes.end());
+            exists = true;
+        } catch (const tolvane::Error& e) {
+            checkError(e);
+        }
+        require(isRegularFile(path) == exists, "the file appeared or vanished");
+        if (exists) require(contentOf(path) == current, "the file is neither old nor new");
+    }
+    return 0;
+}
