@@ -163,6 +163,26 @@ private slots:
         QCOMPARE(f.form.DiInput.text(), std::string("650"));
     }
 
+    void holding_an_arrow_repeats_until_it_is_released() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        auto* upDown = qobject_cast<tolvane::view::UpDownWidget*>(f.window->widgetOf("UpDown1"));
+        const QPoint up(upDown->width() / 2, 2);
+        auto length = [&f] { return std::stoi(f.form.LeInput.text()); };
+
+        QTest::mousePress(upDown, Qt::LeftButton, {}, up);
+        QCOMPARE(length(), 2);  // the arrow acts when pressed
+        QTest::qWait(tolvane::view::UpDownWidget::repeatDelayMs +
+                     6 * tolvane::view::UpDownWidget::repeatIntervalMs);
+        QTest::mouseRelease(upDown, Qt::LeftButton, {}, up);
+        const int held = length();
+        QVERIFY2(held > 2, "holding the arrow did not repeat");
+
+        QTest::qWait(4 * tolvane::view::UpDownWidget::repeatIntervalMs);
+        QCOMPARE(length(), held);
+    }
+
     void the_arrow_keys_in_an_edit_with_an_up_down_step_it() {
         WindowFixture f;
         f.showPage(f.form.TabSheet1);
@@ -346,6 +366,19 @@ private slots:
         QCOMPARE(memo->toPlainText(), q(tolvane::content::helpText));
         QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(memo->geometry(), f.window->widgetOf("TabSheet6")->rect());
+    }
+
+    void a_destroyed_window_leaves_the_model_as_it_was_and_unhooked() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        f.window.reset();
+
+        QCOMPARE(f.form.Tabs.activeIndex(), 0);
+        QVERIFY(!f.form.closeRequested());
+        for (tolvane::Control* control : f.form.controls())
+            QVERIFY2(!control->onViewUpdate, std::string(control->name()).c_str());
+        f.form.LeInput.setText("5");  // nothing left to reach a widget
     }
 
     void the_exit_button_closes_the_window_through_the_form() {
