@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,9 @@
 namespace {
 
 using tolvane::TForm1;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
 
 // The settings file goes to a scratch directory, never into the working directory.
 std::string scratchSettings() {
@@ -34,50 +38,59 @@ struct RestoredForm {
     }
 };
 
-// Typing one more digit, then taking it back: two keystrokes, each a real change.
-void typeDigit(benchmark::State& state, tolvane::Edit TForm1::*edit) {
+// One keystroke per iteration, alternately a digit typed at the end of the edit and its removal:
+// each is a real change of the page's input and runs the page's calculation.
+void typeDigit(benchmark::State& state, tolvane::Edit TForm1::*edit,
+               tolvane::Label TForm1::*result) {
     RestoredForm f;
     tolvane::Edit& e = f.form.*edit;
     const std::string base = e.text();
     const std::string longer = base + "1";
-    for (auto _ : state) {
-        e.type(longer);
-        e.type(base);
+    const std::string before = (f.form.*result).caption();
+    e.type(longer);
+    if ((f.form.*result).caption() == before) {
+        state.SkipWithError("a typed digit did not reach the page's result");
+        return;
     }
-    state.SetItemsProcessed(2 * state.iterations());
+    e.type(base);
+    bool typed = false;
+    for (auto _ : state) {
+        e.type(typed ? base : longer);
+        typed = !typed;
+    }
 }
-BENCHMARK_CAPTURE(typeDigit, VideoRateLength, &TForm1::LeInput);
-BENCHMARK_CAPTURE(typeDigit, DiskSpaceLength, &TForm1::LeInput2);
-BENCHMARK_CAPTURE(typeDigit, FrameWidth, &TForm1::PC16);
+BENCHMARK_CAPTURE(typeDigit, VideoRateLength, &TForm1::LeInput, &TForm1::Output);
+BENCHMARK_CAPTURE(typeDigit, DiskSpaceLength, &TForm1::LeInput2, &TForm1::Output2);
+BENCHMARK_CAPTURE(typeDigit, FrameWidth, &TForm1::PC16, &TForm1::PC9);
 
+// "=" after "1 / 3": only the "=" is timed.
 void pocketEquals(benchmark::State& state) {
     RestoredForm f;
     TForm1& form = f.form;
     for (auto _ : state) {
-        state.PauseTiming();
         form.Button1.click();
         form.Button12.click();
         form.Button3.click();
-        state.ResumeTiming();
+        const auto start = Clock::now();
         form.Itogo.click();
+        state.SetIterationTime(seconds(Clock::now() - start));
     }
+    if (form.CalcOut.text() == "3") state.SkipWithError("\"=\" did not compute");
 }
-BENCHMARK(pocketEquals);
+BENCHMARK(pocketEquals)->UseManualTime();
 
+// The first tick on a fresh form: the load (the file exists after the first iteration) and
+// everything the restore recomputes.
 void startupRestore(benchmark::State& state) {
-    scratchSettings();
     for (auto _ : state) {
-        state.PauseTiming();
-        auto* form = new TForm1([](const std::string&) {});
-        form->setSettingsFile(tolvane::settings::SettingsFile(scratchSettings()));
-        state.ResumeTiming();
-        form->Timer1.tick();
-        state.PauseTiming();
-        delete form;
-        state.ResumeTiming();
+        TForm1 form([](const std::string&) {});
+        form.setSettingsFile(tolvane::settings::SettingsFile(scratchSettings()));
+        const auto start = Clock::now();
+        form.Timer1.tick();
+        state.SetIterationTime(seconds(Clock::now() - start));
     }
 }
-BENCHMARK(startupRestore);
+BENCHMARK(startupRestore)->UseManualTime();
 
 void languageSwitch(benchmark::State& state) {
     RestoredForm f;

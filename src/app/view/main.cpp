@@ -1,28 +1,5 @@
-// Tolvane: start-up and shutdown. The window ends the event loop when it closes, however it is
-// closed; only then is the form destroyed, which saves the settings while every control still
-// holds its value.
+// Tolvane: the program takes no arguments of its own; everything happens in runProgram.
 
-#include <QApplication>
-#include <QPointer>
+#include "app/view/program.h"
 
-#include "app/form.h"
-#include "app/view/desktop.h"
-#include "app/view/main_window.h"
-
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    tolvane::view::prepareApplication();
-    const tolvane::view::TerminationSignals endOnSignals;
-
-    QPointer<QWidget> boxParent;
-    tolvane::TForm1 form(tolvane::view::errorBoxSink([&boxParent] { return boxParent.data(); }));
-    form.setUrlOpener(tolvane::view::openWithDesktop);
-
-    tolvane::view::MainWindow window(form);
-    boxParent = &window;
-    window.show();
-    QApplication::exec();
-
-    form.destroy();
-    return 0;
-}
+int main(int argc, char* argv[]) { return tolvane::view::runProgram(argc, argv); }

@@ -1,0 +1,13 @@
+// The real program, started exactly as main() starts it, ending after the first paint that
+// follows the start-up restore (the first tick of Timer1).
+
+#include "app/view/program.h"
+#include "first_paint.h"
+
+int main(int argc, char* argv[]) {
+    tolvane::view::ProgramHooks hooks;
+    hooks.windowCreated = [](QWidget& window, tolvane::TForm1& form) {
+        tolvane::bench::quitAfterFirstPaint(window, [&form] { return !form.Timer1.enabled(); });
+    };
+    return tolvane::view::runProgram(argc, argv, hooks);
+}

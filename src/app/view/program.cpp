@@ -1,0 +1,32 @@
+#include "app/view/program.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include "app/view/desktop.h"
+#include "app/view/main_window.h"
+
+namespace tolvane::view {
+
+// The window ends the event loop when it closes, however it is closed; only then is the form
+// destroyed, which saves the settings while every control still holds its value.
+int runProgram(int argc, char* argv[], const ProgramHooks& hooks) {
+    QApplication app(argc, argv);
+    prepareApplication();
+    const TerminationSignals endOnSignals;
+
+    QPointer<QWidget> boxParent;
+    TForm1 form(errorBoxSink([&boxParent] { return boxParent.data(); }));
+    form.setUrlOpener(openWithDesktop);
+
+    MainWindow window(form);
+    boxParent = &window;
+    if (hooks.windowCreated) hooks.windowCreated(window, form);
+    window.show();
+    QApplication::exec();
+
+    form.destroy();
+    return 0;
+}
+
+}  // namespace tolvane::view
