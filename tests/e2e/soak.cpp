@@ -1,0 +1,425 @@
+// A long run of random real input against the running program: keys (digits, letters, Tab,
+// arrows, Return, Escape, ...) and left clicks and wheel turns at random points of its window,
+// the tab bar included so that every page is reached. Letters typed into number fields open
+// error boxes; the random Return and Escape keys close them again. At the end every box and list
+// still open is closed, the window is asked to close as a window manager does, and a box raised by
+// a failing save on the way out is closed too.
+//
+// Between bursts of input the program must answer a _NET_WM_PING: its event loop is then alive
+// and has dispatched everything sent before. A failing run prints its seed; the same seed replays
+// the same input.
+//
+//   tolvane_soak run TITLE PID EVENTS SEED SECONDS   drive the window, then close it
+//   tolvane_soak record FILE                         check a settings file after the run
+//
+// Exit status 0 on success, 1 when the program failed a check, 2 on misuse or an X failure.
+
+// The window's layout comes before Xlib, whose macros (None, Bool, ...) would clash with its names.
+#include "app/form.h"
+#include "app/view/layout.h"
+#include "calc/tables.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "xdrive.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using tolvane::xdrive::XDriver;
+
+// What the program did wrong; reported with the seed that replays it.
+class Failure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+constexpr auto pingTimeout = 20s;
+constexpr auto closeTimeout = 20s;
+constexpr int eventsPerPing = 40;
+
+// Keys, as the driver names them, with how often each is drawn relative to the others.
+struct WeightedKey {
+    std::string_view chord;
+    int weight;
+};
+constexpr std::array keys{
+    WeightedKey{"Return", 10},   WeightedKey{"Escape", 10},   WeightedKey{"Tab", 8},
+    WeightedKey{"shift+Tab", 3}, WeightedKey{"Up", 4},        WeightedKey{"Down", 4},
+    WeightedKey{"Left", 2},      WeightedKey{"Right", 2},     WeightedKey{"Home", 1},
+    WeightedKey{"End", 1},       WeightedKey{"BackSpace", 5}, WeightedKey{"Delete", 2},
+    WeightedKey{"Prior", 1},     WeightedKey{"Next", 1},      WeightedKey{"ctrl+Tab", 2},
+    WeightedKey{"alt+Down", 1},  WeightedKey{"ctrl+a", 1},    WeightedKey{"ctrl+z", 1},
+};
+// No space bar: with the exit button focused it would end the run as a click there would.
+// Typed one character at a time; digits most, as a user of a calculator would.
+constexpr std::string_view digits = "0123456789";
+constexpr std::string_view others = "abexzAEZ$+-.,/*";
+
+struct Rect {
+    int left, top, width, height;
+    bool contains(int x, int y) const {
+        return x >= left && x < left + width && y >= top && y < top + height;
+    }
+};
+
+constexpr Rect boxOf(std::string_view name) {
+    for (const auto& control : tolvane::view::controlLayouts) {
+        if (control.name == name)
+            return {control.box.left, control.box.top, control.box.width, control.box.height};
+    }
+    throw std::logic_error("no such control");
+}
+
+// The exit button would end the run early; everything else in the window is fair game.
+constexpr Rect exitButton = boxOf("ExitProg");
+constexpr Rect pages = boxOf("Tabs");
+constexpr int tabBarHeight = 20;
+
+class Soak {
+public:
+    Soak(XDriver& x, Window window, pid_t pid, std::uint64_t seed)
+        : x_(x), display_(x.display()), window_(window), pid_(pid), random_(seed) {
+        wmProtocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+        wmPing_ = XInternAtom(display_, "_NET_WM_PING", False);
+        windowType_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
+        tooltipType_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
+        // The program answers a ping on the root window.
+        XSelectInput(display_, DefaultRootWindow(display_), StructureNotifyMask);
+        XSync(display_, False);
+    }
+
+    void run(int events, Clock::duration budget) {
+        const auto end = Clock::now() + budget;
+        x_.focus(window_);
+        for (event_ = 0; event_ < events && Clock::now() < end; ++event_) {
+            oneEvent();
+            if ((event_ + 1) % eventsPerPing == 0) expectAlive();
+        }
+        expectAlive();
+        std::printf(
+            "soak: %d events (%d keys, %d clicks, %d on the tab bar, %d wheel turns); of %d "
+            "checks, %d found an error box open and %d an open list\n",
+            event_, keyEvents_, clicks_, tabClicks_, wheelTurns_, checks_, boxesSeen_, listsSeen_);
+    }
+
+    // Closes what is open, then the window, and waits for the program to end; a box raised by the
+    // save on the way out, which can appear after the window has gone, is closed as well. Returns
+    // the number of such boxes.
+    int close() {
+        closeOpenWindows("before closing the window");
+        x_.closeLikeWindowManager(window_);
+        const auto end = Clock::now() + closeTimeout;
+        std::set<Window> boxes;
+        while (running()) {
+            if (Clock::now() >= end)
+                throw Failure("the program did not end within " +
+                              std::to_string(closeTimeout.count()) + " s of the close request");
+            for (Window box : openWindows()) {
+                focusAndPress(box, "Return");
+                boxes.insert(box);
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return static_cast<int>(boxes.size());
+    }
+
+private:
+    void oneEvent() {
+        const int kind = uniform(0, 99);
+        if (kind < 40)
+            click();
+        else if (kind < 43)
+            wheel();
+        else if (kind < 70)
+            pressRandomKey();
+        else
+            typeRandomCharacter();
+        // Keeps the event stream close to a fast typist's, so that boxes get to open in between.
+        std::this_thread::sleep_for(std::chrono::milliseconds(uniform(0, 3)));
+    }
+
+    void click() {
+        ++clicks_;
+        int x = 0, y = 0;
+        if (uniform(0, 5) == 0) {
+            x = uniform(pages.left, pages.left + pages.width - 1);
+            y = uniform(pages.top + 2, pages.top + tabBarHeight - 2);
+            ++tabClicks_;
+        } else {
+            do {
+                x = uniform(0, tolvane::view::clientWidth - 1);
+                y = uniform(0, tolvane::view::clientHeight - 1);
+            } while (exitButton.contains(x, y));
+        }
+        x_.click(window_, x, y);
+    }
+
+    void wheel() {
+        ++wheelTurns_;
+        int x = 0, y = 0;
+        do {
+            x = uniform(0, tolvane::view::clientWidth - 1);
+            y = uniform(0, tolvane::view::clientHeight - 1);
+        } while (exitButton.contains(x, y));
+        x_.click(window_, x, y, uniform(4, 5));
+    }
+
+    void pressRandomKey() {
+        ++keyEvents_;
+        int total = 0;
+        for (const WeightedKey& key : keys) total += key.weight;
+        int pick = uniform(0, total - 1);
+        for (const WeightedKey& key : keys) {
+            if ((pick -= key.weight) < 0) return x_.pressKey(key.chord);
+        }
+    }
+
+    void typeRandomCharacter() {
+        ++keyEvents_;
+        const std::string_view from = uniform(0, 3) == 0 ? others : digits;
+        const char c =
+            from[static_cast<std::size_t>(uniform(0, static_cast<int>(from.size()) - 1))];
+        x_.typeText(std::string_view(&c, 1));
+    }
+
+    int uniform(int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random_);
+    }
+
+    // Whether the program has not ended yet. It stays a zombie until whoever started it waits
+    // for it, so its state is read rather than just probed.
+    bool running() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return false;
+        const auto close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
+               line[close + 2] != 'X';
+    }
+
+    // The program's process and window are there, and its event loop answers.
+    void expectAlive() {
+        if (!running()) throw Failure("the program ended during the run");
+        if (!x_.viewable(window_)) throw Failure("the window went away during the run");
+        ping();
+        ++checks_;
+        for (Window open : openWindows()) (isBox(open) ? boxesSeen_ : listsSeen_)++;
+    }
+
+    bool isBox(Window window) {
+        char* name = nullptr;
+        const bool box = XFetchName(display_, window, &name) && name &&
+                         std::string_view(name) == tolvane::TForm1::ApplicationTitle;
+        if (name) XFree(name);
+        return box;
+    }
+
+    void ping() {
+        const long stamp = ++pings_;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window_;
+        event.xclient.message_type = wmProtocols_;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(wmPing_);
+        event.xclient.data.l[1] = stamp;
+        event.xclient.data.l[2] = static_cast<long>(window_);
+        XSendEvent(display_, window_, False, NoEventMask, &event);
+        XFlush(display_);
+
+        const auto end = Clock::now() + pingTimeout;
+        while (Clock::now() < end) {
+            while (XPending(display_) > 0) {
+                XEvent reply{};
+                XNextEvent(display_, &reply);
+                if (reply.type == ClientMessage && reply.xclient.message_type == wmProtocols_ &&
+                    static_cast<Atom>(reply.xclient.data.l[0]) == wmPing_ &&
+                    reply.xclient.data.l[1] == stamp)
+                    return;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        throw Failure("the program stopped answering (no reply to a ping within " +
+                      std::to_string(pingTimeout.count()) + " s)");
+    }
+
+    bool isTooltip(Window window) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool tooltip = false;
+        if (XGetWindowProperty(display_, window, windowType_, 0, 16, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success &&
+            data) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count; ++i) tooltip = tooltip || atoms[i] == tooltipType_;
+            XFree(data);
+        }
+        return tooltip;
+    }
+
+    // The program's shown top-level windows besides the main one and passing tooltips: its error
+    // boxes and the open list of a drop-down box. No other client runs on this display.
+    std::vector<Window> openWindows() {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        std::vector<Window> open;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+            return open;
+        const std::vector<Window> windows(children, children + count);
+        if (children) XFree(children);
+        for (Window window : windows) {
+            if (window != window_ && x_.viewable(window) && !isTooltip(window))
+                open.push_back(window);
+        }
+        return open;
+    }
+
+    void focusAndPress(Window window, std::string_view chord) {
+        XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+        XSync(display_, False);
+        x_.pressKey(chord);
+    }
+
+    void closeOpenWindows(const std::string& when) {
+        const auto end = Clock::now() + closeTimeout;
+        for (;;) {
+            ping();
+            const std::vector<Window> open = openWindows();
+            if (open.empty()) return;
+            if (Clock::now() >= end)
+                throw Failure("a box or list stayed open " + when + " despite Escape");
+            for (Window window : open) focusAndPress(window, "Escape");
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
+    XDriver& x_;
+    Display* display_;
+    Window window_;
+    pid_t pid_;
+    std::mt19937_64 random_;
+    Atom wmProtocols_ = None, wmPing_ = None, windowType_ = None, tooltipType_ = None;
+    long pings_ = 0;
+    int event_ = 0, keyEvents_ = 0, clicks_ = 0, tabClicks_ = 0, wheelTurns_ = 0;
+    int checks_ = 0, boxesSeen_ = 0, listsSeen_ = 0;
+
+public:
+    int eventsSent() const { return event_; }
+};
+
+// The positions a list can hold after any run of user input that starts from a complete record.
+struct FieldRange {
+    std::size_t field;
+    std::int32_t low, high;
+};
+constexpr std::int32_t lastOf(std::size_t items) { return static_cast<std::int32_t>(items) - 1; }
+constexpr std::int32_t lastAudio = lastOf(tolvane::calc::AudioRateTable.size());
+constexpr std::int32_t lastMedia = lastOf(tolvane::calc::MediaPresetTable.size());
+constexpr std::int32_t lastAspect = lastOf(tolvane::calc::AspectPresetTable.size());
+constexpr std::array listFields{
+    FieldRange{0, 0, 1},  // the language: the restore always sets one
+    FieldRange{2, -1, lastAudio},  FieldRange{3, -1, lastAudio},
+    FieldRange{4, -1, lastMedia},  FieldRange{6, -1, lastAudio},
+    FieldRange{7, 0, 1},  // the media choice
+    FieldRange{9, -1, lastAudio},  FieldRange{10, -1, lastAudio},
+    FieldRange{11, -1, lastAudio}, FieldRange{13, -1, lastAspect},
+};
+
+int checkRecord(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
+                                           std::istreambuf_iterator<char>()};
+    if (!in.eof() && !in) {
+        std::fprintf(stderr, "soak: cannot read %s\n", path);
+        return 1;
+    }
+    if (bytes.size() != 64) {
+        std::fprintf(stderr, "soak: %s holds %zu bytes, not a 64-byte record\n", path,
+                     bytes.size());
+        return 1;
+    }
+    for (const FieldRange& range : listFields) {
+        std::uint32_t raw = 0;
+        for (int i = 3; i >= 0; --i) raw = (raw << 8) | bytes[range.field * 4 + i];
+        const auto value = static_cast<std::int32_t>(raw);
+        if (value < range.low || value > range.high) {
+            std::fprintf(stderr, "soak: field %zu of the record is %" PRId32 ", outside %d..%d\n",
+                         range.field, value, range.low, range.high);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int usage() {
+    std::fputs("usage: tolvane_soak run TITLE PID EVENTS SEED SECONDS | tolvane_soak record FILE\n",
+               stderr);
+    return 2;
+}
+
+int run(char** argv) {
+    const std::string title = argv[2];
+    const auto pid = static_cast<pid_t>(std::strtol(argv[3], nullptr, 10));
+    const int events = std::atoi(argv[4]);
+    const std::uint64_t seed = std::strtoull(argv[5], nullptr, 10);
+    const auto budget = std::chrono::seconds(std::atoi(argv[6]));
+    std::printf("soak: seed %" PRIu64 ", up to %d events in %lld s\n", seed, events,
+                static_cast<long long>(budget.count()));
+    std::fflush(stdout);
+
+    XDriver x;
+    const auto window = x.waitForWindow(title, 15s);
+    if (!window) {
+        std::fprintf(stderr, "soak: no window titled '%s'\n", title.c_str());
+        return 1;
+    }
+    Soak soak(x, *window, pid, seed);
+    try {
+        soak.run(events, budget);
+        const int boxes = soak.close();
+        std::printf("soak: the program ended; %d box(es) shown on the way out\n", boxes);
+        return 0;
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "soak: FAILED after %d events with seed %" PRIu64 ": %s\n",
+                     soak.eventsSent(), seed, failure.what());
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const std::string_view command = argc > 1 ? argv[1] : "";
+        if (command == "run" && argc == 7) return run(argv);
+        if (command == "record" && argc == 3) return checkRecord(argv[2]);
+        return usage();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tolvane_soak: %s\n", error.what());
+        return 2;
+    }
+}
