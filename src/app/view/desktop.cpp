@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QIcon>
+#include <QImageReader>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -47,8 +48,22 @@ void prepareApplication() {
     // Every place and size is in pixels; the layout was checked against Fusion's metrics, and a
     // desktop style with wider frames would cut texts off.
     QApplication::setStyle(new LayoutStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
-    const QIcon icon(QString::fromUtf8(applicationIcon));
+    QIcon icon;
+    icon.addPixmap(readPicture(applicationIcon));
+    // Dense screens get the icon drawn at twice the size, under the name Qt would look for.
+    if (qApp->devicePixelRatio() > 1.0) {
+        QPixmap dense = readPicture(applicationIconDense);
+        dense.setDevicePixelRatio(2.0);
+        icon.addPixmap(dense);
+    }
     if (!icon.isNull()) QApplication::setWindowIcon(icon);
+}
+
+QPixmap readPicture(std::string_view resource) {
+    QImageReader reader(QString::fromUtf8(resource.data(), static_cast<qsizetype>(resource.size())),
+                        QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 QFont fontFor(TextStyle style) {

@@ -5,6 +5,7 @@
 // signals that end a session.
 
 #include <QFont>
+#include <QPixmap>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QStringView>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/controls.h"
 #include "app/view/layout.h"
@@ -20,6 +22,10 @@ namespace tolvane::view {
 
 // The style, application title and icon. Call once, right after the QApplication exists.
 void prepareApplication();
+
+// One of the program's own pictures, read as PNG. Qt's usual reading first loads every image
+// plugin to ask whether it knows the format better; the program's pictures are all PNG.
+QPixmap readPicture(std::string_view resource);
 
 // The window font at a style's pixel height. Liberation Sans has the metrics of the face the
 // layout was measured with, and Cyrillic; the others stand in where it is missing.

@@ -12,11 +12,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 
 #include "app/view/desktop.h"
+#include "app/view/font_book.h"
 #include "app/view/widgets.h"
 
 namespace tolvane::view {
@@ -97,29 +99,20 @@ QColor fillColor(Fill fill, const QWidget& widget) {
 }
 
 // Draws a text that does not fit its fixed width slightly condensed instead of cutting it off.
-void fitWidth(QWidget& widget, const QString& text, int available, TextStyle style) {
-    QFont font = fontFor(style);
-    const int natural = QFontMetrics(font).horizontalAdvance(text);
-    if (natural > available && available > 0) {
-        int stretch = std::max(narrowestStretch, 100 * available / natural);
-        for (;; --stretch) {
-            font.setStretch(stretch);
-            if (stretch == narrowestStretch ||
-                QFontMetrics(font).horizontalAdvance(text) <= available)
-                break;
-        }
-    }
+void fitWidth(FontBook& fonts, QWidget& widget, const QString& text, int available,
+              TextStyle style) {
+    const QFont font = fonts.fitting(text, available, style, narrowestStretch);
     if (widget.font() != font) widget.setFont(font);
 }
 
-void syncLabel(const Label& model, QLabel& widget, const ControlLayout& row) {
+void syncLabel(FontBook& fonts, const Label& model, QLabel& widget, const ControlLayout& row) {
     const QString text = qstring(model.caption());
     if (widget.text() != text) widget.setText(text);
     setColor(widget, QPalette::WindowText, colorOf(model.color(), widget));
     if (row.autoSize)
         widget.adjustSize();
     else
-        fitWidth(widget, text, widget.width(), row.text);
+        fitWidth(fonts, widget, text, widget.width(), row.text);
 }
 
 void syncEdit(const Edit& model, QLineEdit& widget) {
@@ -154,7 +147,7 @@ QPixmap pixmapOf(Picture picture) {
     const QString key = qstring(file->resource);
     QPixmap pixmap;
     if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap.load(key);
+        pixmap = readPicture(file->resource);
         QPixmapCache::insert(key, pixmap);
     }
     return pixmap;
@@ -177,10 +170,15 @@ T& MainWindow::model(std::string_view name) const {
 
 MainWindow::MainWindow(TForm1& form, QWidget* parent)
     : QWidget(parent, titleBarButtons), form_(form) {
+    // Creating the window starts the timer, before any widget is built: the building counts
+    // towards the interval, and when it takes longer, the restore runs before the first paint
+    // rather than after a paint of a page that is replaced at once.
+    wireTimer();
+
     setObjectName(qstring(formName));
     setWindowTitle(qstring(TForm1::Caption));
     setFixedSize(clientWidth, clientHeight);
-    setFont(fontFor(windowFont));
+    setFont(fonts_.font(windowFont));
 
     form_.setDecimalSeparator(systemDecimalSeparator());
     form_.setCloseRequest([this] { close(); });
@@ -188,8 +186,6 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent)
     buildRows(formName);
     for (const SpokenLabel& spoken : spokenLabels) refreshSpokenNames(spoken.label);
     widgetOf(windowKeyboardOrder[0])->setFocus();
-
-    wireTimer();
 
     // A new place at every start: the middle of the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -213,6 +209,30 @@ void MainWindow::hook(Control& control, std::function<void()> update) {
     control.onViewUpdate = std::move(update);
     hooked_.push_back(&control);
     control.onViewUpdate();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    // The window comes on screen with its first expose, which is also its first paint.
+    if (!exposed_ && windowHandle()) windowHandle()->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
+// Whatever page is selected when the window first comes on screen is built before it is painted,
+// also when that happens behind an error box that a tick opened.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    QWindow* window = windowHandle();
+    if (watched == window && event->type() == QEvent::Expose && window->isExposed()) {
+        window->removeEventFilter(this);
+        exposed_ = true;
+        ensurePage(tabs_->currentIndex());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool MainWindow::event(QEvent* event) {
+    // An error box opened inside a tick shows the window behind it as the tick has left it.
+    if (event->type() == QEvent::WindowBlocked && exposed_) ensurePage(tabs_->currentIndex());
+    return QWidget::event(event);
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -274,10 +294,12 @@ W* MainWindow::placed(const ControlLayout& row, W* widget) {
         auto* layout = new QVBoxLayout(widget->parentWidget());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(widget);
+        // In place now: a page built as the window comes on screen is painted right away.
+        layout->activate();
     } else {
         widget->setGeometry(row.box.left, row.box.top, row.box.width, row.box.height);
     }
-    if (row.text != windowFont) widget->setFont(fontFor(row.text));
+    if (row.text != windowFont) widget->setFont(fonts_.font(row.text));
     if (row.handCursor) widget->setCursor(Qt::PointingHandCursor);
     return widget;
 }
@@ -294,11 +316,14 @@ void MainWindow::buildPageControl(const ControlLayout& row) {
     for (TabSheet* sheet : control.pages()) {
         auto* page = new QWidget;
         page->setObjectName(qstring(sheet->name()));
-        const int index = tabs_->addTab(page, QString());
+        // Each caption change lays the tab bar out again; the first caption comes with the tab.
+        const int index = tabs_->addTab(page, literalCaption(sheet->caption()));
         pages_.push_back({page, sheet, false});
         widgets_[sheet->name()] = page;
-        hook(*sheet,
-             [this, sheet, index] { tabs_->setTabText(index, literalCaption(sheet->caption())); });
+        hook(*sheet, [this, sheet, index] {
+            const QString caption = literalCaption(sheet->caption());
+            if (tabs_->tabText(index) != caption) tabs_->setTabText(index, caption);
+        });
     }
     hook(control, [this, &control] { showPage(control.activeIndex()); });
     connect(tabs_, &QTabWidget::currentChanged, this, [this, &control](int index) {
@@ -309,9 +334,15 @@ void MainWindow::buildPageControl(const ControlLayout& row) {
 
 void MainWindow::showPage(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= pages_.size()) return;
-    ensurePage(index);
-    const QSignalBlocker blocker(tabs_);
-    tabs_->setCurrentIndex(index);
+    {
+        const QSignalBlocker blocker(tabs_);
+        tabs_->setCurrentIndex(index);
+    }
+    buildShownPage();
+}
+
+void MainWindow::buildShownPage() {
+    if (exposed_ && !ticking_) ensurePage(tabs_->currentIndex());
 }
 
 void MainWindow::ensurePage(int index) {
@@ -381,7 +412,7 @@ QWidget* MainWindow::buildLabel(const ControlLayout& row, QWidget* parent) {
     }
     widget->onClick = [&label] { label.click(); };
     hook(label, [this, &label, widget, &row] {
-        syncLabel(label, *widget, row);
+        syncLabel(fonts_, label, *widget, row);
         refreshSpokenNames(row.name);
     });
     return widget;
@@ -470,10 +501,10 @@ QWidget* MainWindow::buildButton(const ControlLayout& row, QWidget* parent) {
     auto* widget = placed(row, new QPushButton(parent));
     if (!row.color.windowText) setColor(*widget, QPalette::ButtonText, colorOf(row.color, *widget));
     connect(widget, &QAbstractButton::clicked, this, [&button] { button.click(); });
-    hook(button, [&button, widget, &row] {
+    hook(button, [this, &button, widget, &row] {
         const QString caption = literalCaption(button.caption());
         if (widget->text() != caption) widget->setText(caption);
-        fitWidth(*widget, qstring(button.caption()), widget->width() - 6, row.text);
+        fitWidth(fonts_, *widget, qstring(button.caption()), widget->width() - 6, row.text);
     });
     return widget;
 }
@@ -506,7 +537,11 @@ void MainWindow::wireTimer() {
     // inside it.
     timer1_.setSingleShot(true);
     connect(&timer1_, &QTimer::timeout, this, [this, &timer] {
+        // The restore passes through several pages; only the one it ends on is built.
+        ticking_ = true;
         timer.tick();
+        ticking_ = false;
+        buildShownPage();
         if (timer.enabled()) timer1_.start();
     });
     hook(timer, [this, &timer] {

@@ -4,8 +4,10 @@
 // action into the matching user verb of the model, and mirrors back what the model tells it
 // changed. It keeps no value of its own and computes nothing.
 //
-// A tab page's widgets are built when the page is first shown; until then only the model holds
-// its controls.
+// A tab page's widgets are built when the page is first about to be seen: when it is selected
+// while the window is on screen, or when the window first comes on screen. Pages the start-up
+// restore passes through on its way to VideoRate are never built unless the user opens them;
+// until then only the model holds their controls.
 
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "app/form.h"
+#include "app/view/font_book.h"
 #include "app/view/layout.h"
 
 class QTabWidget;
@@ -34,7 +37,10 @@ public:
     QWidget* widgetOf(std::string_view name) const;
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -62,6 +68,9 @@ private:
     std::vector<QWidget*> keyboardStops() const;
     void refreshSpokenNames(std::string_view label);
     void showPage(int index);
+    // Builds the selected page, unless the window is not yet on screen or a timer tick is still
+    // changing pages.
+    void buildShownPage();
 
     // Sets the control's view hook, which the model calls after each visible change, and runs it
     // once to bring the widget in line.
@@ -70,11 +79,14 @@ private:
     T& model(std::string_view name) const;
 
     TForm1& form_;
+    FontBook fonts_;
     QTabWidget* tabs_ = nullptr;
     std::vector<Page> pages_;
     std::unordered_map<std::string_view, QWidget*> widgets_;
     std::vector<Control*> hooked_;
     QTimer timer1_;
+    bool exposed_ = false;
+    bool ticking_ = false;
 };
 
 }  // namespace tolvane::view

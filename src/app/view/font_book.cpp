@@ -1,0 +1,33 @@
+#include "app/view/font_book.h"
+
+#include <algorithm>
+
+#include "app/view/desktop.h"
+
+namespace tolvane::view {
+
+FontBook::Entry& FontBook::entry(TextStyle style, int stretch) {
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return e.style == style && e.stretch == stretch;
+    });
+    if (found != entries_.end()) return *found;
+    QFont font = fontFor(style);
+    if (stretch != 100) font.setStretch(stretch);
+    return entries_.emplace_back(Entry{style, stretch, font, QFontMetrics(font)});
+}
+
+QFont FontBook::font(TextStyle style, int stretch) { return entry(style, stretch).font; }
+
+QFont FontBook::fitting(const QString& text, int available, TextStyle style, int narrowest) {
+    const Entry& natural = entry(style, 100);
+    const int width = natural.metrics.horizontalAdvance(text);
+    if (width <= available || available <= 0) return natural.font;
+    // Widths shrink nearly in proportion to the stretch; rounding may cost a step or two more.
+    for (int stretch = std::max(narrowest, 100 * available / width);; --stretch) {
+        const Entry& condensed = entry(style, stretch);
+        if (stretch <= narrowest || condensed.metrics.horizontalAdvance(text) <= available)
+            return condensed.font;
+    }
+}
+
+}  // namespace tolvane::view

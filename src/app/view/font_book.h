@@ -1,0 +1,38 @@
+#pragma once
+
+// The window's fonts, each made once and kept: a QFont holds on to the face Qt loaded for it, so
+// that measuring and drawing a text again looks nothing up. A new QFont for every measurement
+// would go through the font cache each time, and now and then load the face anew.
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QString>
+#include <deque>
+
+#include "app/view/layout.h"
+
+namespace tolvane::view {
+
+class FontBook {
+public:
+    // The style's font, condensed to `stretch` percent of its width.
+    QFont font(TextStyle style, int stretch = 100);
+
+    // The font that draws `text` within `available` pixels: the style's own when the text fits,
+    // else the widest condensed one that fits, but never narrower than `narrowest` percent.
+    QFont fitting(const QString& text, int available, TextStyle style, int narrowest);
+
+private:
+    struct Entry {
+        TextStyle style;
+        int stretch;
+        QFont font;
+        QFontMetrics metrics;
+    };
+    Entry& entry(TextStyle style, int stretch);
+
+    // A few styles, a few stretches each; a deque keeps entries in place as it grows.
+    std::deque<Entry> entries_;
+};
+
+}  // namespace tolvane::view
