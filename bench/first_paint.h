@@ -1,13 +1,16 @@
 #pragma once
 
-// Ends a start-up measurement: the event loop quits right after the window has been painted once
-// in the state that counts, and a watchdog fails the run if that never happens.
+// Ends a start-up measurement: right after the window has been painted once in the state that
+// counts, the moment is printed as "first-paint NANOSECONDS" on the steady clock (the monotonic
+// clock every process shares) and the event loop quits. A watchdog fails the run if that never
+// happens.
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -33,12 +36,20 @@ protected:
         // the queued quit runs once that whole update has been drawn.
         if (watched == &window_ && event->type() == QEvent::Paint && !done_ && ready_()) {
             done_ = true;
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(qApp, &FirstPaint::painted, Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
+    static void painted() {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("first-paint %lld\n",
+                    static_cast<long long>(std::chrono::nanoseconds(now).count()));
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    }
+
     // Long enough for a run under valgrind on a busy machine.
     static constexpr int watchdogMs = 120000;
     QWidget& window_;

@@ -1,8 +1,11 @@
-// Start-up of the program against the floor Qt Widgets sets: a bare window with one label. Both
-// run to their first paint (the program's after its start-up restore) on the offscreen platform,
-// each in a fresh working directory, in alternating order; the table shows the medians of wall
-// time and peak resident memory, the instruction counts of one run of each under callgrind, and
-// the ratios.
+// Start-up of the program against the floor Qt Widgets sets: a bare window with one label. Each
+// runs to its first paint (the program's after its start-up restore) on the offscreen platform
+// and ends, in a fresh working directory of its own, in alternating order. The program is run
+// twice over: as it usually starts, with the settings file an earlier run left, and as it starts
+// the first time, when the restore writes the default settings and waits for the disk to have
+// them. The table shows the medians of the wall time from fork to the first paint and of the
+// peak resident memory, the instruction counts up to the first paint of one run of each under
+// callgrind, and the ratios to the bare window; below, the same for the whole run.
 //
 //   startup_compare [--runs N] [--no-callgrind] BARE_WINDOW STARTUP_PROBE
 //
@@ -15,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +32,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -46,6 +51,7 @@ struct Options {
 };
 
 struct Sample {
+    double firstPaintMs = 0;
     double wallMs = 0;
     double peakMiB = 0;
 };
@@ -55,7 +61,10 @@ struct Subject {
     std::string program;
     // The real program leaves its settings file behind: proof that the restore and the save ran.
     bool writesSettings = false;
+    // Put into the working directory before the run; none when empty.
+    std::string settings;
     std::vector<Sample> samples;
+    unsigned long long firstPaintInstructions = 0;
     unsigned long long instructions = 0;
 };
 
@@ -113,8 +122,18 @@ private:
     fs::path path_;
 };
 
+// The moment the child printed as its first paint, on the steady clock.
+std::optional<long long> firstPaintIn(const std::string& output) {
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        constexpr std::string_view key = "first-paint ";
+        if (line.starts_with(key)) return std::stoll(line.substr(key.size()));
+    }
+    return std::nullopt;
+}
+
 // Runs argv in dir on the offscreen platform with its output in dir/output.log; returns the wall
-// time from fork to reaped exit and the child's peak resident memory.
+// times from fork to the first paint and to reaped exit, and the child's peak resident memory.
 Sample runIn(const fs::path& dir, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -140,15 +159,20 @@ Sample runIn(const fs::path& dir, const std::vector<std::string>& args) {
         if (errno != EINTR) throw Failure("wait4 failed: " + std::string(strerror(errno)));
     }
     const auto end = std::chrono::steady_clock::now();
+    const std::string output = readFile(log);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::ostringstream what;
         what << args[0] << " failed (" << (WIFEXITED(status) ? "exit code " : "signal ")
              << (WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status)) << ")";
-        const std::string output = readFile(log);
         if (!output.empty()) what << ":\n" << output;
         throw Failure(what.str());
     }
-    return {std::chrono::duration<double, std::milli>(end - start).count(),
+    const std::optional<long long> painted = firstPaintIn(output);
+    if (!painted) throw Failure(args[0] + " did not report its first paint:\n" + output);
+    const auto paintedAt =
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(*painted));
+    return {std::chrono::duration<double, std::milli>(paintedAt - start).count(),
+            std::chrono::duration<double, std::milli>(end - start).count(),
             static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
@@ -160,10 +184,20 @@ void checkSettingsWritten(const Subject& subject, const fs::path& dir) {
         throw Failure(subject.name + " ended without writing its 64-byte settings file");
 }
 
-void measureOnce(Subject& subject) {
+void placeSettings(const Subject& subject, const fs::path& dir) {
+    if (subject.settings.empty()) return;
+    std::ofstream out(dir / "Tolvane.ini", std::ios::binary);
+    out << subject.settings;
+    if (!out.flush()) throw Failure("cannot write a settings file for " + subject.name);
+}
+
+// Returns the settings file the run left, if any.
+std::string measureOnce(Subject& subject) {
     const ScratchDir dir;
+    placeSettings(subject, dir.path());
     subject.samples.push_back(runIn(dir.path(), {subject.program}));
     checkSettingsWritten(subject, dir.path());
+    return subject.writesSettings ? readFile(dir.path() / "Tolvane.ini") : std::string();
 }
 
 unsigned long long callgrindTotal(const fs::path& file) {
@@ -176,12 +210,16 @@ unsigned long long callgrindTotal(const fs::path& file) {
     throw Failure("no instruction total in " + file.string());
 }
 
+// The profile is cut in two where the first paint ends the event loop: part 1 is the start-up.
 void countInstructions(Subject& subject) {
     const ScratchDir dir;
-    runIn(dir.path(),
-          {"valgrind", "--tool=callgrind", "--callgrind-out-file=callgrind.out", subject.program});
+    placeSettings(subject, dir.path());
+    runIn(dir.path(), {"valgrind", "--tool=callgrind", "--callgrind-out-file=callgrind.out",
+                       "--dump-before=QCoreApplication::quit()", subject.program});
     checkSettingsWritten(subject, dir.path());
-    subject.instructions = callgrindTotal(dir.path() / "callgrind.out");
+    subject.firstPaintInstructions = callgrindTotal(dir.path() / "callgrind.out.1");
+    subject.instructions =
+        subject.firstPaintInstructions + callgrindTotal(dir.path() / "callgrind.out");
 }
 
 double median(std::vector<double> values) {
@@ -206,75 +244,110 @@ std::string withThousands(unsigned long long value) {
     return text;
 }
 
-void printRow(const char* what, const std::string& bare, const std::string& program, double ratio,
-              double target) {
-    std::printf("%-24s %16s %16s %7.2f   <= %.1f %s\n", what, bare.c_str(), program.c_str(), ratio,
-                target, ratio <= target ? "met" : "MISSED");
-}
-
 std::string format(const char* pattern, double value) {
     char text[64];
     std::snprintf(text, sizeof text, pattern, value);
     return text;
 }
 
-void printSpread(const char* what, const Subject& subject, double Sample::*field,
+void printRow(const char* what, const std::string& bare, const std::string& program, double ratio,
+              std::optional<double> target = std::nullopt) {
+    std::printf("%-30s %16s %16s %7.2f", what, bare.c_str(), program.c_str(), ratio);
+    if (target) std::printf("   <= %.1f %s", *target, ratio <= *target ? "met" : "MISSED");
+    std::printf("\n");
+}
+
+void printTimes(const char* what, const Subject& bare, const Subject& program,
+                double Sample::*field, std::optional<double> target = std::nullopt) {
+    const double b = median(figures(bare, field));
+    const double p = median(figures(program, field));
+    printRow(what, format("%.1f ms", b), format("%.1f ms", p), p / b, target);
+}
+
+void printInstructions(const char* what, unsigned long long bare, unsigned long long program,
+                       std::optional<double> target = std::nullopt) {
+    printRow(what, withThousands(bare), withThousands(program),
+             static_cast<double>(program) / static_cast<double>(bare), target);
+}
+
+void printSpread(const Subject& subject, const char* what, double Sample::*field,
                  const char* unit) {
     const std::vector<double> values = figures(subject, field);
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    std::printf("  %-10s %-14s min %.1f %s, median %.1f %s, max %.1f %s\n", subject.name.c_str(),
-                what, *low, unit, median(values), unit, *high, unit);
+    std::printf("  %-22s %-16s min %6.1f %-3s median %6.1f %-3s max %6.1f %s\n",
+                subject.name.c_str(), what, *low, unit, median(values), unit, *high, unit);
+}
+
+void printFigures(const Subject& bare, const Subject& program, bool callgrind, bool withTargets) {
+    auto target = [withTargets](double value) {
+        return withTargets ? std::optional<double>(value) : std::nullopt;
+    };
+    printTimes("wall time to first paint", bare, program, &Sample::firstPaintMs, target(1.2));
+    const double bareMemory = median(figures(bare, &Sample::peakMiB));
+    const double programMemory = median(figures(program, &Sample::peakMiB));
+    printRow("peak memory", format("%.1f MiB", bareMemory), format("%.1f MiB", programMemory),
+             programMemory / bareMemory, target(1.1));
+    if (callgrind)
+        printInstructions("instructions to first paint", bare.firstPaintInstructions,
+                          program.firstPaintInstructions, target(1.3));
+    else
+        std::printf("%-30s %16s\n", "instructions", "not counted");
+}
+
+// The machine's load over the last minute: other work makes every figure noisier.
+std::string loadAverage() {
+    std::istringstream in(readFile("/proc/loadavg"));
+    std::string oneMinute;
+    in >> oneMinute;
+    return oneMinute.empty() ? "unknown" : oneMinute;
 }
 
 int compare(const Options& options) {
-    Subject bare{"bare", options.bare, false, {}, 0};
-    Subject program{"Tolvane", options.probe, true, {}, 0};
+    const std::string loadBefore = loadAverage();
+    Subject bare{"bare", options.bare, false, {}, {}, 0, 0};
+    Subject usual{"Tolvane", options.probe, true, {}, {}, 0, 0};
+    Subject first{"Tolvane, first start", options.probe, true, {}, {}, 0, 0};
 
-    // One run of each, unmeasured, so that neither pays alone for a cold disk cache.
+    // One run of each, unmeasured, so that none pays alone for a cold disk cache; the program's
+    // run leaves the settings file its usual start reads.
     measureOnce(bare);
-    measureOnce(program);
-    bare.samples.clear();
-    program.samples.clear();
+    usual.settings = measureOnce(first);
+    measureOnce(usual);
+    for (Subject* subject : {&bare, &usual, &first}) subject->samples.clear();
 
-    // Alternating, and each round led by the other one, so that a change in the machine's load
-    // falls on both alike.
+    // Alternating, each round in another order, so that a change in the machine's load falls on
+    // all alike.
+    const std::array<Subject*, 3> subjects{&bare, &usual, &first};
     for (int round = 0; round < options.runs; ++round) {
-        Subject& first = round % 2 ? program : bare;
-        Subject& second = round % 2 ? bare : program;
-        measureOnce(first);
-        measureOnce(second);
+        for (std::size_t i = 0; i < subjects.size(); ++i)
+            measureOnce(*subjects[(i + static_cast<std::size_t>(round)) % subjects.size()]);
     }
     if (options.callgrind) {
-        countInstructions(bare);
-        countInstructions(program);
+        for (Subject* subject : subjects) countInstructions(*subject);
     }
-
-    const double bareWall = median(figures(bare, &Sample::wallMs));
-    const double programWall = median(figures(program, &Sample::wallMs));
-    const double bareMemory = median(figures(bare, &Sample::peakMiB));
-    const double programMemory = median(figures(program, &Sample::peakMiB));
 
     std::printf(
-        "Start-up to the first paint (Tolvane: after the restore), offscreen, %d runs "
-        "each, alternating\n\n",
-        options.runs);
-    std::printf("%-24s %16s %16s %7s   %s\n", "", "bare window", "Tolvane", "ratio", "target");
-    printRow("wall time, median", format("%.1f ms", bareWall), format("%.1f ms", programWall),
-             programWall / bareWall, 1.2);
-    printRow("peak memory, median", format("%.1f MiB", bareMemory),
-             format("%.1f MiB", programMemory), programMemory / bareMemory, 1.1);
-    if (options.callgrind) {
-        printRow("instructions, one run", withThousands(bare.instructions),
-                 withThousands(program.instructions),
-                 static_cast<double>(program.instructions) / static_cast<double>(bare.instructions),
-                 1.3);
-    } else {
-        std::printf("%-24s %16s\n", "instructions", "not counted");
-    }
+        "Start-up to the first paint (Tolvane's after its restore), offscreen, %d runs each, "
+        "alternating; load average %s before, %s after\n\n",
+        options.runs, loadBefore.c_str(), loadAverage().c_str());
+    std::printf("%-30s %16s %16s %7s   %s\n", "", "bare window", "Tolvane", "ratio", "target");
+    printFigures(bare, usual, options.callgrind, true);
+
+    std::printf(
+        "\nFirst start: no settings file yet, so the restore writes the defaults and waits "
+        "for the disk:\n");
+    printFigures(bare, first, options.callgrind, false);
+
+    std::printf("\nThe whole run, shutdown included (the program saves its settings to disk):\n");
+    printTimes("wall time to exit", bare, usual, &Sample::wallMs);
+    if (options.callgrind)
+        printInstructions("instructions to exit", bare.instructions, usual.instructions);
+
     std::printf("\nSpread:\n");
-    for (const Subject* subject : {&bare, &program}) {
-        printSpread("wall time", *subject, &Sample::wallMs, "ms");
-        printSpread("peak memory", *subject, &Sample::peakMiB, "MiB");
+    for (const Subject* subject : subjects) {
+        printSpread(*subject, "to first paint", &Sample::firstPaintMs, "ms");
+        printSpread(*subject, "to exit", &Sample::wallMs, "ms");
+        printSpread(*subject, "peak memory", &Sample::peakMiB, "MiB");
     }
     return 0;
 }
