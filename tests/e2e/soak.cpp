@@ -10,7 +10,9 @@
 // the same input.
 //
 //   tolvane_soak run TITLE PID EVENTS SEED SECONDS   drive the window, then close it
-//   tolvane_soak record FILE                         check a settings file after the run
+//   tolvane_soak record FILE [START]                 check a settings file after the run (that
+//                                                    started from the record in START)
+//   tolvane_soak make-record FILE SEED                write an odd start record for that seed
 //
 // Exit status 0 on success, 1 when the program failed a check, 2 on misuse or an X failure.
 
@@ -349,24 +351,33 @@ constexpr std::array listFields{
     FieldRange{11, -1, lastAudio}, FieldRange{13, -1, lastAspect},
 };
 
-int checkRecord(const char* path) {
+std::optional<std::vector<unsigned char>> readFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
-                                           std::istreambuf_iterator<char>()};
-    if (!in.eof() && !in) {
-        std::fprintf(stderr, "soak: cannot read %s\n", path);
+    if (!in) return std::nullopt;
+    return std::vector<unsigned char>{std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>()};
+}
+
+std::int32_t fieldOf(const std::vector<unsigned char>& bytes, std::size_t field) {
+    std::uint32_t raw = 0;
+    for (int i = 3; i >= 0; --i) raw = (raw << 8) | bytes[field * 4 + static_cast<std::size_t>(i)];
+    return static_cast<std::int32_t>(raw);
+}
+
+// A complete record whose lists hold positions the user can pick, or, for a run that started from
+// a given record, the position that record held (the program keeps whatever it loaded).
+int checkRecord(const char* path, const char* startPath) {
+    const auto bytes = readFile(path);
+    if (!bytes || bytes->size() != 64) {
+        std::fprintf(stderr, "soak: %s is no 64-byte record (%zu bytes)\n", path,
+                     bytes ? bytes->size() : 0);
         return 1;
     }
-    if (bytes.size() != 64) {
-        std::fprintf(stderr, "soak: %s holds %zu bytes, not a 64-byte record\n", path,
-                     bytes.size());
-        return 1;
-    }
+    const auto start = startPath ? readFile(startPath) : std::nullopt;
     for (const FieldRange& range : listFields) {
-        std::uint32_t raw = 0;
-        for (int i = 3; i >= 0; --i) raw = (raw << 8) | bytes[range.field * 4 + i];
-        const auto value = static_cast<std::int32_t>(raw);
-        if (value < range.low || value > range.high) {
+        const std::int32_t value = fieldOf(*bytes, range.field);
+        const bool kept = start && start->size() >= 64 && fieldOf(*start, range.field) == value;
+        if ((value < range.low || value > range.high) && !kept) {
             std::fprintf(stderr, "soak: field %zu of the record is %" PRId32 ", outside %d..%d\n",
                          range.field, value, range.low, range.high);
             return 1;
@@ -375,9 +386,36 @@ int checkRecord(const char* path) {
     return 0;
 }
 
+// A start record for the run: each field an ordinary value or one of the odd ones a damaged or
+// hand-edited file can hold (no item, past the end of a list, the extremes of the integers).
+int makeRecord(const char* path, std::uint64_t seed) {
+    std::mt19937_64 random(seed ^ 0x5eed5eed5eed5eedULL);
+    const auto pick = [&](std::int32_t low, std::int32_t high) {
+        return std::uniform_int_distribution<std::int32_t>(low, high)(random);
+    };
+    constexpr std::int32_t odd[] = {-1, 0, 1, 22, 40, -2147483647 - 1, 2147483647, 1073741824};
+    std::vector<char> bytes;
+    for (std::size_t field = 0; field < 16; ++field) {
+        std::int32_t value = pick(0, 3) == 0
+                                 ? odd[static_cast<std::size_t>(pick(0, std::ssize(odd) - 1))]
+                                 : pick(0, 1000);
+        for (const FieldRange& range : listFields) {
+            if (range.field == field && pick(0, 1) == 0) value = pick(range.low, range.high);
+        }
+        const auto raw = static_cast<std::uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<char>(raw >> shift));
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return out ? 0 : 2;
+}
+
 int usage() {
-    std::fputs("usage: tolvane_soak run TITLE PID EVENTS SEED SECONDS | tolvane_soak record FILE\n",
-               stderr);
+    std::fputs(
+        "usage: tolvane_soak run TITLE PID EVENTS SEED SECONDS | record FILE [START] |\n"
+        "       make-record FILE SEED\n",
+        stderr);
     return 2;
 }
 
@@ -416,7 +454,10 @@ int main(int argc, char** argv) {
     try {
         const std::string_view command = argc > 1 ? argv[1] : "";
         if (command == "run" && argc == 7) return run(argv);
-        if (command == "record" && argc == 3) return checkRecord(argv[2]);
+        if (command == "make-record" && argc == 4)
+            return makeRecord(argv[2], std::strtoull(argv[3], nullptr, 10));
+        if (command == "record" && (argc == 3 || argc == 4))
+            return checkRecord(argv[2], argc == 4 ? argv[3] : nullptr);
         return usage();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tolvane_soak: %s\n", error.what());

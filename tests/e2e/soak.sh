@@ -6,8 +6,10 @@
 #
 #   soak.sh PROGRAM SOAK_DRIVER [EVENTS [SECONDS]]
 #
-# SOAK_SEED=N replays the input of an earlier run (each run prints its seed); SOAK_EVENTS and
-# SOAK_SECONDS override the arguments, for long runs:
+# SOAK_SEED=N replays the input of an earlier run (each run prints its seed); SOAK_RECORD=FILE
+# starts the program from that settings file instead of a first start, SOAK_RECORD=random from an
+# odd record made from the seed; SOAK_EVENTS and SOAK_SECONDS override the arguments, for long
+# runs:
 #   SOAK_EVENTS=100000 SOAK_SECONDS=3600 tests/e2e/soak.sh build/tolvane build/tests/e2e/tolvane_soak
 set -uo pipefail
 
@@ -45,6 +47,12 @@ export DISPLAY=":$(tr -d '\n' <"$work/display")"
 # The About page's links hand addresses to the desktop; here they reach a stand-in that only
 # notes them, so that no browser starts.
 mkdir -p "$work/bin" "$work/run"
+case ${SOAK_RECORD:-} in
+  "") ;;
+  random) "$driver" make-record "$work/start.ini" "$seed" || fail "cannot write a start record" ;;
+  *) cp "$SOAK_RECORD" "$work/start.ini" || fail "cannot copy $SOAK_RECORD" ;;
+esac
+[ -f "$work/start.ini" ] && cp "$work/start.ini" "$work/run/Tolvane.ini"
 printf '#!/bin/sh\necho "$*" >>"%s/opened"\n' "$work" >"$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
 
@@ -77,7 +85,8 @@ status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "exit status $status"
 
-"$driver" record "$work/run/Tolvane.ini" || fail "Tolvane.ini is no valid record"
+"$driver" record "$work/run/Tolvane.ini" ${SOAK_RECORD:+"$work/start.ini"} ||
+  fail "Tolvane.ini is no valid record"
 leftovers=$(cd "$work/run" && ls -A | grep -vx 'Tolvane.ini')
 [ -z "$leftovers" ] || fail "files left beside the settings: $leftovers"
 echo "ok (soak, seed $seed)"
