@@ -127,8 +127,9 @@ void windowBuild(benchmark::State& state) {
 }
 BENCHMARK(windowBuild)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The first tick on a fresh form with its window attached: the restore and everything the view
-// does to mirror it.
+// The first tick on a fresh form whose window is built but not yet on screen, as it usually is at
+// start-up: the restore and what the view mirrors of it. The page the restore ends on is built
+// later, when the window comes on screen.
 void restoreWithWindow(benchmark::State& state) {
     for (auto _ : state) {
         TForm1 form{[](const std::string&) {}};
