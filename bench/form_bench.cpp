@@ -3,14 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "app/form.h"
+#include "scratch_settings.h"
 
 namespace {
 
@@ -19,21 +16,11 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
 
-// The settings file goes to a scratch directory, never into the working directory.
-std::string scratchSettings() {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-bench-XXXXXX");
-        if (!mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }();
-    return dir + "/Tolvane.ini";
-}
-
 // A form after its start-up restore, as the user meets it.
 struct RestoredForm {
     TForm1 form{[](const std::string&) {}};
     RestoredForm() {
-        form.setSettingsFile(tolvane::settings::SettingsFile(scratchSettings()));
+        form.setSettingsFile(tolvane::settings::SettingsFile(tolvane::bench::scratchSettings()));
         form.Timer1.tick();
     }
 };
@@ -84,7 +71,7 @@ BENCHMARK(pocketEquals)->UseManualTime();
 void startupRestore(benchmark::State& state) {
     for (auto _ : state) {
         TForm1 form([](const std::string&) {});
-        form.setSettingsFile(tolvane::settings::SettingsFile(scratchSettings()));
+        form.setSettingsFile(tolvane::settings::SettingsFile(tolvane::bench::scratchSettings()));
         const auto start = Clock::now();
         form.Timer1.tick();
         state.SetIterationTime(seconds(Clock::now() - start));

@@ -11,7 +11,6 @@
 #include <QTest>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,21 +18,13 @@
 #include "app/form.h"
 #include "app/view/desktop.h"
 #include "app/view/main_window.h"
+#include "scratch_settings.h"
 
 namespace {
 
 using tolvane::TForm1;
 using tolvane::view::MainWindow;
 using Clock = std::chrono::steady_clock;
-
-std::string scratchSettings() {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-bench-XXXXXX");
-        if (!mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }();
-    return dir + "/Tolvane.ini";
-}
 
 // A form and its window as the user meets them: shown, restored, on the page asked for, and
 // drawn, so that a measured keystroke repaints only what it changes.
@@ -42,7 +33,7 @@ struct ShownWindow {
     std::unique_ptr<MainWindow> window;
 
     explicit ShownWindow(tolvane::TabSheet TForm1::*page) {
-        form.setSettingsFile(tolvane::settings::SettingsFile(scratchSettings()));
+        form.setSettingsFile(tolvane::settings::SettingsFile(tolvane::bench::scratchSettings()));
         window = std::make_unique<MainWindow>(form);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) std::abort();
@@ -133,7 +124,7 @@ BENCHMARK(windowBuild)->UseManualTime()->Unit(benchmark::kMicrosecond);
 void restoreWithWindow(benchmark::State& state) {
     for (auto _ : state) {
         TForm1 form{[](const std::string&) {}};
-        form.setSettingsFile(tolvane::settings::SettingsFile(scratchSettings()));
+        form.setSettingsFile(tolvane::settings::SettingsFile(tolvane::bench::scratchSettings()));
         MainWindow window(form);
         const auto start = Clock::now();
         form.Timer1.tick();
