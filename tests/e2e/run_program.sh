@@ -116,6 +116,16 @@ case $scenario in
     expect_exit_zero
     expect_length_saved 4d000000
     ;;
+  failed_save_on_sigterm_does_not_wait)
+    # An empty length cannot be saved; the session is ending, so the error goes to stderr and the
+    # record of the first start stays.
+    wait_for_restore
+    "$xdrive" key "$window" Tab Tab Tab ctrl+a BackSpace || fail "cannot send keys"
+    sleep 0.2
+    kill -TERM "$app_pid"
+    expect_exit_zero
+    expect_length_saved 5a000000
+    ;;
   *)
     fail "unknown scenario"
     ;;

@@ -48,22 +48,24 @@ void prepareApplication() {
     // Every place and size is in pixels; the layout was checked against Fusion's metrics, and a
     // desktop style with wider frames would cut texts off.
     QApplication::setStyle(new LayoutStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    // The window font everywhere, the error box and tooltips included: one face, loaded once.
+    QApplication::setFont(fontFor(windowFont));
+    // Lets a Wayland compositor find the desktop entry, and with it the icon.
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopFileId));
     QIcon icon;
-    icon.addPixmap(readPicture(applicationIcon));
-    // Dense screens get the icon drawn at twice the size, under the name Qt would look for.
-    if (qApp->devicePixelRatio() > 1.0) {
-        QPixmap dense = readPicture(applicationIconDense);
-        dense.setDevicePixelRatio(2.0);
-        icon.addPixmap(dense);
-    }
+    icon.addPixmap(readPicture(applicationIcon, qApp->devicePixelRatio()));
     if (!icon.isNull()) QApplication::setWindowIcon(icon);
 }
 
-QPixmap readPicture(std::string_view resource) {
-    QImageReader reader(QString::fromUtf8(resource.data(), static_cast<qsizetype>(resource.size())),
-                        QByteArrayLiteral("png"));
+QPixmap readPicture(std::string_view resource, qreal devicePixelRatio) {
+    QString name = QString::fromUtf8(resource.data(), static_cast<qsizetype>(resource.size()));
+    const bool dense = devicePixelRatio > 1.0;
+    if (dense) name.insert(name.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+    QImageReader reader(name, QByteArrayLiteral("png"));
     reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
+    QPixmap pixmap = QPixmap::fromImage(reader.read());
+    if (dense) pixmap.setDevicePixelRatio(2.0);
+    return pixmap;
 }
 
 QFont fontFor(TextStyle style) {
@@ -106,6 +108,7 @@ namespace {
 constexpr std::array<int, 3> endingSignals{SIGTERM, SIGINT, SIGHUP};
 std::array<int, 2> signalPipe{-1, -1};
 std::array<struct sigaction, endingSignals.size()> previousActions{};
+bool signalReceived = false;
 
 void onEndingSignal(int) {
     const int saved = errno;
@@ -125,6 +128,7 @@ TerminationSignals::TerminationSignals() {
         char bytes[16];
         while (::read(signalPipe[1], bytes, sizeof bytes) > 0) {
         }
+        signalReceived = true;
         QCoreApplication::quit();
     });
     struct sigaction action {};
@@ -134,6 +138,8 @@ TerminationSignals::TerminationSignals() {
     for (std::size_t i = 0; i < endingSignals.size(); ++i)
         ::sigaction(endingSignals[i], &action, &previousActions[i]);
 }
+
+bool TerminationSignals::received() const { return signalReceived; }
 
 TerminationSignals::~TerminationSignals() {
     if (!notifier_) return;

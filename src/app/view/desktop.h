@@ -25,7 +25,8 @@ void prepareApplication();
 
 // One of the program's own pictures, read as PNG. Qt's usual reading first loads every image
 // plugin to ask whether it knows the format better; the program's pictures are all PNG.
-QPixmap readPicture(std::string_view resource);
+// A picture of the resources, drawn at twice the size ("name@2x.png") when the screen is dense.
+QPixmap readPicture(std::string_view resource, qreal devicePixelRatio = 1.0);
 
 // The window font at a style's pixel height. Liberation Sans has the metrics of the face the
 // layout was measured with, and Cyrillic; the others stand in where it is missing.
@@ -51,6 +52,9 @@ public:
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // Whether one of the signals has ended the event loop.
+    bool received() const;
 
 private:
     std::unique_ptr<QSocketNotifier> notifier_;

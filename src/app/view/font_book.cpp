@@ -12,7 +12,9 @@ FontBook::Entry& FontBook::entry(TextStyle style, int stretch) {
     });
     if (found != entries_.end()) return *found;
     QFont font = fontFor(style);
-    if (stretch != 100) font.setStretch(stretch);
+    // Narrower spacing rather than narrower glyphs: the same face serves, with no second one to
+    // load for a text that is a pixel or two too wide.
+    if (stretch != 100) font.setLetterSpacing(QFont::PercentageSpacing, stretch);
     return entries_.emplace_back(Entry{style, stretch, font, QFontMetrics(font)});
 }
 

@@ -317,7 +317,7 @@ inline constexpr std::array<PictureFile, 7> pictureFiles{{
 }};
 
 inline constexpr std::string_view applicationIcon = ":/pictures/tolvane.png";
-inline constexpr std::string_view applicationIconDense = ":/pictures/tolvane@2x.png";
+inline constexpr std::string_view desktopFileId = "org.example.Tolvane";
 
 // The keyboard order: the window's own controls, then the tab bar, then the selected page's
 // controls in this order. Of a radio pair only the selected button is a stop.

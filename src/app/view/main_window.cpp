@@ -138,16 +138,16 @@ void syncRadioButton(const RadioButton& model, QRadioButton& widget) {
     widget.setFocusPolicy(model.checked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-QPixmap pixmapOf(Picture picture) {
+QPixmap pixmapOf(Picture picture, qreal devicePixelRatio) {
     const auto file =
         std::find_if(pictureFiles.begin(), pictureFiles.end(),
                      [picture](const PictureFile& f) { return f.picture == picture; });
     if (file == pictureFiles.end()) return {};
     // Each picture is read once, then shared by every label that shows it.
-    const QString key = qstring(file->resource);
+    const QString key = qstring(file->resource) + QString::number(devicePixelRatio);
     QPixmap pixmap;
     if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = readPicture(file->resource);
+        pixmap = readPicture(file->resource, devicePixelRatio);
         QPixmapCache::insert(key, pixmap);
     }
     return pixmap;
@@ -422,7 +422,7 @@ QWidget* MainWindow::buildPicture(const ControlLayout& row, QWidget* parent) {
     Image& image = model<Image>(row.name);
     auto* widget = placed(row, new ClickLabel(parent));
     widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    widget->setPixmap(pixmapOf(row.picture));
+    widget->setPixmap(pixmapOf(row.picture, qApp->devicePixelRatio()));
     widget->onClick = [&image] { image.click(); };
     return widget;
 }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <cstdio>
+#include <string>
 
 #include "app/view/desktop.h"
 #include "app/view/main_window.h"
@@ -16,7 +18,15 @@ int runProgram(int argc, char* argv[], const ProgramHooks& hooks) {
     const TerminationSignals endOnSignals;
 
     QPointer<QWidget> boxParent;
-    TForm1 form(errorBoxSink([&boxParent] { return boxParent.data(); }));
+    const ErrorSink box = errorBoxSink([&boxParent] { return boxParent.data(); });
+    TForm1 form([&](const std::string& text) {
+        // A session that ends by a signal may have nobody left to close a box: the last save's
+        // error then goes to the standard error stream, and the program still ends.
+        if (endOnSignals.received())
+            std::fprintf(stderr, "Tolvane: %s\n", text.c_str());
+        else
+            box(text);
+    });
     form.setUrlOpener(openWithDesktop);
 
     MainWindow window(form);
