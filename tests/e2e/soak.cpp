@@ -61,7 +61,8 @@ constexpr auto pingTimeout = 20s;
 constexpr auto closeTimeout = 20s;
 constexpr int eventsPerPing = 40;
 
-// Keys, as the driver names them, with how often each is drawn relative to the others.
+// Keys, as the driver names them, with how often each is drawn relative to the others. No space
+// bar: with the exit button focused it would end the run as a click there would.
 struct WeightedKey {
     std::string_view chord;
     int weight;
@@ -74,7 +75,6 @@ constexpr std::array keys{
     WeightedKey{"Prior", 1},     WeightedKey{"Next", 1},      WeightedKey{"ctrl+Tab", 2},
     WeightedKey{"alt+Down", 1},  WeightedKey{"ctrl+a", 1},    WeightedKey{"ctrl+z", 1},
 };
-// No space bar: with the exit button focused it would end the run as a click there would.
 // Typed one character at a time; digits most, as a user of a calculator would.
 constexpr std::string_view digits = "0123456789";
 constexpr std::string_view others = "abexzAEZ$+-.,/*";

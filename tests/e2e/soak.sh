@@ -44,8 +44,6 @@ done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(tr -d '\n' <"$work/display")"
 
-# The About page's links hand addresses to the desktop; here they reach a stand-in that only
-# notes them, so that no browser starts.
 mkdir -p "$work/bin" "$work/run"
 case ${SOAK_RECORD:-} in
   "") ;;
@@ -53,6 +51,9 @@ case ${SOAK_RECORD:-} in
   *) cp "$SOAK_RECORD" "$work/start.ini" || fail "cannot copy $SOAK_RECORD" ;;
 esac
 [ -f "$work/start.ini" ] && cp "$work/start.ini" "$work/run/Tolvane.ini"
+
+# The About page's links hand addresses to the desktop; here they reach a stand-in that only
+# notes them, so that no browser starts.
 printf '#!/bin/sh\necho "$*" >>"%s/opened"\n' "$work" >"$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
 
@@ -61,16 +62,23 @@ mkdir -m 700 "$work/xdg"
   exec "$program") >"$work/app.log" 2>&1 &
 app_pid=$!
 
-# The input starts once the first timer tick has restored (here: created) the settings.
+# Until it is waited for, an ended program is a zombie, which kill -0 still finds.
+ended() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$app_pid/stat" 2>/dev/null | cut -d' ' -f1)
+  [ -z "$state" ] || [ "$state" = Z ]
+}
+
+# On a first start the input starts once the first timer tick has created the settings.
 for _ in $(seq 300); do
   [ -f "$work/run/Tolvane.ini" ] && break
-  kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start"
+  ended && fail "the program ended at start"
   sleep 0.05
 done
 [ -f "$work/run/Tolvane.ini" ] || fail "the first start wrote no Tolvane.ini"
 
 if ! "$driver" run "$title" "$app_pid" "$events" "$seed" "$seconds"; then
-  if ! kill -0 "$app_pid" 2>/dev/null; then
+  if ended; then
     wait "$app_pid"
     status=$?
     app_pid=""
