@@ -50,9 +50,11 @@ enum class Fault {
 
 enum class When { AtStart, WhileRunning };
 
-// What the child saw. unavailable says why the fault cannot be set up on this machine.
+// What the child saw. unavailable says why the fault cannot be set up on this machine, broken
+// which step of the set-up failed where it should not.
 struct Report {
     std::string unavailable;
+    std::string broken;
     std::vector<std::string> shown;
     std::string label4;  // a caption the language change sets before it saves
     bool destroyed = false;
@@ -68,13 +70,24 @@ static_assert(EFBIG == 27);
 
 // ---- In the child ----
 
+// The machine does not offer what the fault needs (mounts, another user).
 class Unavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A step of the set-up that should work anywhere did not.
+class SetupFailed : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 void require(bool ok, const std::string& what) {
     if (!ok) throw Unavailable(what + ": " + std::strerror(errno));
+}
+
+void check(bool ok, const std::string& what) {
+    if (!ok) throw SetupFailed(what + ": " + std::strerror(errno));
 }
 
 #ifdef TOLVANE_SANITIZED
@@ -93,39 +106,39 @@ public:
     // Before the window exists: the environment the fault needs. Leaves the process in the
     // case's directory.
     void prepare() {
-        require(::mkdir(caseDir, 0755) == 0, "mkdir");
+        check(::mkdir(caseDir, 0755) == 0, "mkdir");
         absolute_ = std::filesystem::absolute(caseDir).string();
         switch (fault_) {
             case Fault::ReadOnlyDirectory:
-                require(::chdir(caseDir) == 0, "chdir");
+                check(::chdir(caseDir) == 0, "chdir");
                 dropRootPrivileges();
                 break;
             case Fault::ReadOnlyFileSystem:
                 privateMounts();
                 require(::mount(caseDir, caseDir, nullptr, MS_BIND, nullptr) == 0, "a bind mount");
-                require(::chdir(caseDir) == 0, "chdir");
+                check(::chdir(caseDir) == 0, "chdir");
                 break;
             case Fault::FullDisk:
                 privateMounts();
                 require(::mount("tolvane", caseDir, "tmpfs", MS_NOSUID | MS_NODEV,
                                 "size=64k,mode=0755") == 0,
                         "a tmpfs mount");
-                require(::chdir(caseDir) == 0, "chdir");
+                check(::chdir(caseDir) == 0, "chdir");
                 break;
             case Fault::FileSizeLimit:
                 // Beyond the limit a write fails with EFBIG instead of ending the process.
                 std::signal(SIGXFSZ, SIG_IGN);
-                require(::chdir(caseDir) == 0, "chdir");
+                check(::chdir(caseDir) == 0, "chdir");
                 break;
             case Fault::NoFreeDescriptor:
                 if (sanitized)
                     throw Unavailable(
                         "the undefined-behaviour checker probes memory through a pipe of its own "
                         "and reports a false fault when it cannot open one");
-                require(::chdir(caseDir) == 0, "chdir");
+                check(::chdir(caseDir) == 0, "chdir");
                 break;
             case Fault::VanishedDirectory:
-                require(::chdir(caseDir) == 0, "chdir");
+                check(::chdir(caseDir) == 0, "chdir");
                 break;
         }
     }
@@ -133,7 +146,7 @@ public:
     void switchOn() {
         switch (fault_) {
             case Fault::ReadOnlyDirectory:
-                require(::chmod(".", 0555) == 0, "chmod");
+                check(::chmod(".", 0555) == 0, "chmod");
                 break;
             case Fault::ReadOnlyFileSystem:
                 require(
@@ -175,7 +188,7 @@ private:
         if (::geteuid() != 0) return;
         const passwd* nobody = ::getpwnam("nobody");
         require(nobody != nullptr, "the user nobody");
-        require(::chown(".", nobody->pw_uid, nobody->pw_gid) == 0, "chown");
+        check(::chown(".", nobody->pw_uid, nobody->pw_gid) == 0, "chown");
         require(::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
                     ::setuid(nobody->pw_uid) == 0,
                 "dropping privileges");
@@ -183,21 +196,21 @@ private:
 
     void setSoftLimit(int resource, rlim_t value) {
         rlimit limit{};
-        require(::getrlimit(resource, &limit) == 0, "getrlimit");
+        check(::getrlimit(resource, &limit) == 0, "getrlimit");
         if (resource == RLIMIT_NOFILE && savedLimit_ == 0) savedLimit_ = limit.rlim_cur;
         limit.rlim_cur = value;
-        require(::setrlimit(resource, &limit) == 0, "setrlimit");
+        check(::setrlimit(resource, &limit) == 0, "setrlimit");
     }
 
     void fill() {
         const int fd = ::open("filler", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        require(fd >= 0, "the filler file");
+        check(fd >= 0, "the filler file");
         const std::vector<char> block(4096, 'x');
         while (::write(fd, block.data(), block.size()) > 0) {
         }
         const bool full = errno == ENOSPC;
         ::close(fd);
-        require(full, "filling the disk");
+        check(full, "filling the disk");
     }
 
     void useEveryDescriptor() {
@@ -207,7 +220,7 @@ private:
             if (fd < 0) break;
             fillers_.push_back(fd);
         }
-        require(errno == EMFILE, "using up the descriptors");
+        check(errno == EMFILE, "using up the descriptors");
     }
 
     Fault fault_;
@@ -248,6 +261,9 @@ Report runCase(const Case& c) {
     } catch (const Unavailable& why) {
         report.unavailable = why.what();
         return report;
+    } catch (const SetupFailed& why) {
+        report.broken = why.what();
+        return report;
     }
     report.fileExists = WorkingDir::exists();
     if (report.fileExists) report.file = WorkingDir::read();
@@ -263,6 +279,7 @@ Report runCase(const Case& c) {
 std::string serialise(const Report& report) {
     std::ostringstream out;
     if (!report.unavailable.empty()) out << "unavailable " << report.unavailable << '\n';
+    if (!report.broken.empty()) out << "broken " << report.broken << '\n';
     for (const std::string& text : report.shown) out << "shown " << text << '\n';
     out << "label4 " << report.label4 << '\n';
     out << "destroyed " << report.destroyed << '\n';
@@ -284,6 +301,7 @@ Report parse(const std::string& text) {
         const std::string tag = line.substr(0, blank);
         const std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
         if (tag == "unavailable") report.unavailable = value;
+        if (tag == "broken") report.broken = value;
         if (tag == "shown") report.shown.push_back(value);
         if (tag == "label4") report.label4 = value;
         if (tag == "destroyed") report.destroyed = value == "1";
@@ -341,6 +359,7 @@ TEST_P(RealFaultTest, EachFailureIsShownAndTheFileStaysWhole) {
     std::error_code ignored;
     std::filesystem::permissions(dir.path() / caseDir, std::filesystem::perms::owner_all, ignored);
     if (!report.unavailable.empty()) GTEST_SKIP() << "not possible here: " << report.unavailable;
+    ASSERT_EQ(report.broken, "") << "the set-up failed";
 
     // A failed load, the language change's save and the save at the end each say so; a load that
     // worked says nothing.
