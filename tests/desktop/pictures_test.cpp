@@ -1,15 +1,19 @@
 // The pictures as the program finds them in its resources: each at its size and at twice that,
-// see-through where the window wants the page to show, and actually drawn.
+// see-through where the window wants the page to show, and actually drawn; and the icon in the
+// sizes installed for the desktop.
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
+#include <QResource>
 #include <QSet>
 #include <QString>
 
 #include <cstdlib>
 #include <string>
+
+#include "app/view/picture_pixels.h"
 
 namespace {
 
@@ -26,8 +30,20 @@ constexpr Picture pictures[] = {
     {"about", 132, 193, false},
 };
 
+// A picture as the program reads it from its resources: decoded at its own size, as PNG at twice
+// that ("name@2x").
 QImage load(const QString& name) {
-    return QImage(QStringLiteral(":/pictures/%1.png").arg(name))
+    const QImage image =
+        name.endsWith(QStringLiteral("@2x"))
+            ? QImage(QStringLiteral(":/pictures/%1.png").arg(name))
+            : tolvane::view::imageFromPixels(
+                  QResource(QStringLiteral(":/pictures/%1.pixels").arg(name)).uncompressedData());
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// An icon size as it is installed for the desktop.
+QImage loadIcon(int size) {
+    return QImage(QStringLiteral(TOLVANE_RENDER_DIR "/tolvane-%1.png").arg(size))
         .convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -127,7 +143,7 @@ TEST(Pictures, AreDrawnAndAgreeWithTheirDoubleSizeTwin) {
 
 TEST(ApplicationIcon, ComesInEverySizeTheDesktopAsksFor) {
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        const QImage icon = load(QStringLiteral("tolvane-%1").arg(size));
+        const QImage icon = loadIcon(size);
         ASSERT_FALSE(icon.isNull()) << size;
         EXPECT_EQ(icon.size(), QSize(size, size));
         // A shape on the desktop, not a square: its corners let the panel show through.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cerrno>
 #include <climits>
 #include <filesystem>
@@ -242,6 +244,9 @@ struct SaveFault {
     int reason;
     const char* message;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SaveFault& fault, std::ostream* out) { *out << fault.name; }
 
 class SaveFaultTest : public ::testing::TestWithParam<SaveFault> {
 protected:

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProxyStyle>
+#include <QResource>
 #include <QStyleFactory>
 #include <QUrl>
 #include <array>
@@ -18,6 +19,7 @@
 #include <csignal>
 
 #include "app/form.h"
+#include "app/view/picture_pixels.h"
 
 namespace tolvane::view {
 
@@ -58,14 +60,19 @@ void prepareApplication() {
 }
 
 QPixmap readPicture(std::string_view resource, qreal devicePixelRatio) {
-    QString name = QString::fromUtf8(resource.data(), static_cast<qsizetype>(resource.size()));
-    const bool dense = devicePixelRatio > 1.0;
-    if (dense) name.insert(name.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
-    QImageReader reader(name, QByteArrayLiteral("png"));
-    reader.setAutoDetectImageFormat(false);
-    QPixmap pixmap = QPixmap::fromImage(reader.read());
-    if (dense) pixmap.setDevicePixelRatio(2.0);
-    return pixmap;
+    const QString name =
+        QString::fromUtf8(resource.data(), static_cast<qsizetype>(resource.size()));
+    if (devicePixelRatio > 1.0) {
+        // Dense screens get the picture drawn at twice the size, kept as PNG.
+        QImageReader reader(name + QStringLiteral("@2x.png"), QByteArrayLiteral("png"));
+        reader.setAutoDetectImageFormat(false);
+        QPixmap pixmap = QPixmap::fromImage(reader.read());
+        pixmap.setDevicePixelRatio(2.0);
+        return pixmap;
+    }
+    // Stored decoded and uncompressed, so the resource's bytes are read where they lie.
+    return QPixmap::fromImage(
+        imageFromPixels(QResource(name + QStringLiteral(".pixels")).uncompressedData()));
 }
 
 QFont fontFor(TextStyle style) {

@@ -25,7 +25,8 @@ void prepareApplication();
 
 // One of the program's own pictures, read as PNG. Qt's usual reading first loads every image
 // plugin to ask whether it knows the format better; the program's pictures are all PNG.
-// A picture of the resources, drawn at twice the size ("name@2x.png") when the screen is dense.
+// A picture of the resources by its name without extension, drawn at twice the size when the
+// screen is dense.
 QPixmap readPicture(std::string_view resource, qreal devicePixelRatio = 1.0);
 
 // The window font at a style's pixel height. Liberation Sans has the metrics of the face the

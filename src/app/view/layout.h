@@ -307,16 +307,16 @@ struct PictureFile {
 };
 
 inline constexpr std::array<PictureFile, 7> pictureFiles{{
-    {Picture::Banner, ":/pictures/banner.png"},
-    {Picture::Length, ":/pictures/length.png"},
-    {Picture::Sound, ":/pictures/sound.png"},
-    {Picture::Disk, ":/pictures/disk.png"},
-    {Picture::Bitrate, ":/pictures/bitrate.png"},
-    {Picture::Frame, ":/pictures/frame.png"},
-    {Picture::About, ":/pictures/about.png"},
+    {Picture::Banner, ":/pictures/banner"},
+    {Picture::Length, ":/pictures/length"},
+    {Picture::Sound, ":/pictures/sound"},
+    {Picture::Disk, ":/pictures/disk"},
+    {Picture::Bitrate, ":/pictures/bitrate"},
+    {Picture::Frame, ":/pictures/frame"},
+    {Picture::About, ":/pictures/about"},
 }};
 
-inline constexpr std::string_view applicationIcon = ":/pictures/tolvane.png";
+inline constexpr std::string_view applicationIcon = ":/pictures/tolvane";
 inline constexpr std::string_view desktopFileId = "org.example.Tolvane";
 
 // The keyboard order: the window's own controls, then the tab bar, then the selected page's
