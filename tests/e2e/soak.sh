@@ -18,16 +18,8 @@ events=${SOAK_EVENTS:-${3:-1500}}
 seconds=${SOAK_SECONDS:-${4:-120}}
 seed=${SOAK_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
 title="Tolvane v1.95"
-work=$(mktemp -d)
-xvfb_pid="" app_pid=""
-
-cleanup() {
-  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap "exit 1" INT TERM HUP
+# shellcheck source=xvfb_session.sh
+. "$(dirname "$0")/xvfb_session.sh"
 
 fail() {
   echo "FAIL (soak, seed $seed; replay with SOAK_SEED=$seed): $*" >&2
@@ -35,14 +27,7 @@ fail() {
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
+start_display
 
 mkdir -p "$work/bin" "$work/run"
 case ${SOAK_RECORD:-} in
