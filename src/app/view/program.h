@@ -3,10 +3,11 @@
 // The program from start to end, as main() runs it. A measuring tool runs the very same code and
 // only adds a look at the window once it exists.
 
-#include <QWidget>
 #include <functional>
 
 #include "app/form.h"
+
+class QWidget;
 
 namespace tolvane::view {
 
