@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "calc/error.h"
+#include "base/error.h"
 #include "calc/numbers.h"
 
 namespace tolvane {
