@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/form.h"
-#include "calc/error.h"
+#include "base/error.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 

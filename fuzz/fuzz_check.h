@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "calc/error.h"
+#include "base/error.h"
 
 #include <cstdint>
 #include <cstring>

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/error.h"
+#include "base/error.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "settings/file_layer.h"

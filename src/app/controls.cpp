@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "calc/error.h"
+#include "base/error.h"
 #include "calc/numbers.h"
 
 namespace tolvane {
@@ -27,22 +27,22 @@ Control* EventHost::find(std::string_view name) const {
     return nullptr;
 }
 
-void Label::setCaption(std::string_view caption) {
+void Captioned::setCaption(std::string_view caption) {
     if (caption_ == caption) return;
     caption_ = caption;
     viewUpdate();
+}
+
+void Clickable::click() {
+    clickHost_.guard([this] {
+        if (onClick) onClick();
+    });
 }
 
 void Label::setColor(Color color) {
     if (color_ == color) return;
     color_ = color;
     viewUpdate();
-}
-
-void Label::click() {
-    host_.guard([this] {
-        if (onClick) onClick();
-    });
 }
 
 void Edit::setText(std::string_view text) {
@@ -55,12 +55,6 @@ void Edit::setText(std::string_view text) {
 void Edit::type(std::string_view text) {
     if (readOnly_) return;
     host_.guard([&] { setText(text); });
-}
-
-void Edit::click() {
-    host_.guard([this] {
-        if (onClick) onClick();
-    });
 }
 
 void Edit::keyUp() {
@@ -139,30 +133,6 @@ void RadioButton::select() {
 
 void RadioButton::click() {
     host_.guard([this] { select(); });
-}
-
-void Button::setCaption(std::string_view caption) {
-    if (caption_ == caption) return;
-    caption_ = caption;
-    viewUpdate();
-}
-
-void Button::click() {
-    host_.guard([this] {
-        if (onClick) onClick();
-    });
-}
-
-void Image::click() {
-    host_.guard([this] {
-        if (onClick) onClick();
-    });
-}
-
-void TabSheet::setCaption(std::string_view caption) {
-    if (caption_ == caption) return;
-    caption_ = caption;
-    viewUpdate();
 }
 
 int PageControl::activeIndex() const {

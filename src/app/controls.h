@@ -99,31 +99,56 @@ private:
     std::string_view name_;
 };
 
-class Label : public Control {
+// A control that shows a caption: labels, buttons and the tab pages. Setting the caption raises
+// nothing; the language switch writes every caption through this one face.
+class Captioned : public Control {
 public:
-    Label(EventHost& host, std::string_view name, std::string_view caption,
-          Color color = colors::windowText)
-        : Control(host, name), caption_(caption), color_(color) {}
-
     const std::string& caption() const { return caption_; }
-    void setCaption(std::string_view caption);  // raises nothing
-    Color color() const { return color_; }
-    void setColor(Color color);
+    void setCaption(std::string_view caption);
 
-    void click();  // user: a mouse click on the label
-    std::function<void()> onClick;
+protected:
+    Captioned(EventHost& host, std::string_view name, std::string_view caption)
+        : Control(host, name), caption_(caption) {}
 
 private:
     std::string caption_;
+};
+
+// A control whose mouse click is one guarded event: labels, buttons, pictures and edits. Beside
+// Control rather than below it, since a label is both captioned and clickable and yet one control;
+// a picture is clickable without a caption, a tab page captioned without a click.
+class Clickable {
+public:
+    void click();  // user: a mouse click
+    std::function<void()> onClick;
+
+protected:
+    explicit Clickable(EventHost& host) : clickHost_(host) {}
+    ~Clickable() = default;
+
+private:
+    EventHost& clickHost_;
+};
+
+class Label : public Captioned, public Clickable {
+public:
+    Label(EventHost& host, std::string_view name, std::string_view caption,
+          Color color = colors::windowText)
+        : Captioned(host, name, caption), Clickable(host), color_(color) {}
+
+    Color color() const { return color_; }
+    void setColor(Color color);
+
+private:
     Color color_;
 };
 
 class UpDown;
 
-class Edit : public Control {
+class Edit : public Control, public Clickable {
 public:
     Edit(EventHost& host, std::string_view name, std::string_view text)
-        : Control(host, name), text_(text) {}
+        : Control(host, name), Clickable(host), text_(text) {}
 
     const std::string& text() const { return text_; }
     // Program: a different text raises change at once, guarded on its own; the same text does
@@ -132,8 +157,6 @@ public:
 
     // User: the user's editing left the edit holding text.
     void type(std::string_view text);
-    // User: a mouse click in the edit.
-    void click();
     // User: the up and down arrow keys while the edit has the focus act on its up-down.
     void keyUp();
     void keyDown();
@@ -143,7 +166,6 @@ public:
     UpDown* upDown() const { return upDown_; }
 
     std::function<void()> onChange;
-    std::function<void()> onClick;
 
 private:
     friend class UpDown;
@@ -234,26 +256,15 @@ private:
     RadioButton* partner_ = nullptr;
 };
 
-class Button : public Control {
+class Button : public Captioned, public Clickable {
 public:
     Button(EventHost& host, std::string_view name, std::string_view caption)
-        : Control(host, name), caption_(caption) {}
-
-    const std::string& caption() const { return caption_; }
-    void setCaption(std::string_view caption);
-
-    void click();  // user
-    std::function<void()> onClick;
-
-private:
-    std::string caption_;
+        : Captioned(host, name, caption), Clickable(host) {}
 };
 
-class Image : public Control {
+class Image : public Control, public Clickable {
 public:
-    using Control::Control;
-    void click();  // user
-    std::function<void()> onClick;
+    Image(EventHost& host, std::string_view name) : Control(host, name), Clickable(host) {}
 };
 
 // Decoration only: bevels, the group box. Present so that every control of the window has its
@@ -273,15 +284,10 @@ private:
     std::string text_;
 };
 
-class TabSheet : public Control {
+class TabSheet : public Captioned {
 public:
     TabSheet(EventHost& host, std::string_view name, std::string_view caption)
-        : Control(host, name), caption_(caption) {}
-    const std::string& caption() const { return caption_; }
-    void setCaption(std::string_view caption);  // raises nothing
-
-private:
-    std::string caption_;
+        : Captioned(host, name, caption) {}
 };
 
 class PageControl : public Control {

@@ -16,7 +16,8 @@ std::vector<std::string> itemsOf(const std::array<std::string_view, N>& texts) {
 
 std::vector<std::string> audioList(calc::AudioList list) { return itemsOf(calc::audioItems(list)); }
 
-constexpr int allAudioItems = 22;
+// The audio lists open to their full length, without a scroll bar.
+constexpr int allAudioItems = static_cast<int>(calc::AudioRateTable.size());
 constexpr std::string_view secondStreamHint = "Use AVIMux for added second stream";
 
 }  // namespace

@@ -116,14 +116,8 @@ void TForm1::applyCaptions(std::int32_t languagePosition) {
     const auto language = lang::languageAt(languagePosition);
     if (!language) return;
     for (const lang::CaptionRow& row : lang::CaptionTable) {
-        Control* control = find(row.control);
-        const std::string_view text = row.text(*language);
-        if (auto* label = dynamic_cast<Label*>(control))
-            label->setCaption(text);
-        else if (auto* button = dynamic_cast<Button*>(control))
-            button->setCaption(text);
-        else if (auto* page = dynamic_cast<TabSheet*>(control))
-            page->setCaption(text);
+        if (auto* control = dynamic_cast<Captioned*>(find(row.control)))
+            control->setCaption(row.text(*language));
     }
 }
 

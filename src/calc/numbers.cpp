@@ -7,16 +7,6 @@
 #include <string>
 #include <system_error>
 
-namespace tolvane {
-
-std::string boxText(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-    return text;
-}
-
-}  // namespace tolvane
-
 namespace tolvane::calc {
 namespace {
 

@@ -8,9 +8,17 @@
 #include <string>
 #include <string_view>
 
-#include "calc/error.h"
+#include "base/error.h"
 
 namespace tolvane::calc {
+
+// The fixed messages of the floating arithmetic. Messages that carry an input text are built by
+// the functions that raise them.
+namespace messages {
+inline constexpr std::string_view divisionByZero = "Floating point division by zero";
+inline constexpr std::string_view overflow = "Floating point overflow";
+inline constexpr std::string_view invalidOperation = "Invalid floating point operation";
+}  // namespace messages
 
 // Floating values are carried with a 64-bit significand. On x86-64 GCC that is long double.
 using Extended = long double;

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "calc/error.h"
+#include "base/error.h"
 #include "settings/file_layer.h"
 
 namespace tolvane::settings {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/controls.h"
-#include "calc/error.h"
+#include "base/error.h"
 
 namespace {
 

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "lang/captions.h"
 #include "settings_fixture.h"
 
 namespace {
@@ -22,31 +25,16 @@ struct Captions {
     const char* english;
 };
 
-// Written out here on their own, so that a slip in the program's table shows.
-const Captions captionTable[] = {
+// A few rows of the language table written out on their own, so that a slip in the program's
+// table shows: a Cyrillic one, the English texts that differ from the creation texts by a blank
+// or a character, the exit button and two pages.
+const Captions spotChecks[] = {
     {"Label1", "Введите длину фильма (мин):", "Input Length Video (minutes):"},
-    {"Label2", "Введ. поток Аудио:", "Input Sound Rate:"},
-    {"Label3", "Введ. поток Аудио 2:", "Input Sound Rate 2:"},
-    {"Label14", "Введ. поток Аудио 3:", "Input Sound Rate 3:"},
-    {"Label20", "Введ. поток Аудио 2:", "Input Sound Rate 2:"},
-    {"Label21", "Введ. поток Аудио 3:", "Input Sound Rate 3:"},
-    {"Label4", "Устан. DivX битрейт:", "Set Video DivX Bitrate :"},
-    {"Label5", "Введите длину фильма (мин):", "Input Length Video (minutes):"},
     {"Label6", "Введ. поток Аудио:", "Input Sound Rate :"},
-    {"Label7", "Введите DivX Битрейт (Kbit/s):", "Input DivX Bitrate (Kbit/s) :"},
-    {"Label8", "Необход. Диск. Место:", "Need HDD Space :"},
-    {"Label11", "Введите ширину кадра:", "Input width frame:"},
-    {"Label12", "Необход. высота кадра:", "Set height frame:"},
-    {"Label16", "Ближ. правильная высота:", "Nearest right height:"},
+    {"Label4", "Устан. DivX битрейт:", "Set Video DivX Bitrate :"},
     {"Label17", "Другой:", "Custom:"},
-    {"FrameF", "Размер кадра (ш/в):", "Aspect Ratios (w/h):"},
-    {"Label15", "Место (Mb):", "Input Space (Mb):"},
     {"ExitProg", "= Пока! =", "= See You! ="},
-    {"TabSheet1", "Битрейт", "VideoRate"},
-    {"TabSheet2", "Диск.Место", "DiskSpace"},
     {"TabSheet3", "Проп.Кальк", "Prop.Calc"},
-    {"TabSheet4", "Кто?", "About"},
-    {"TabSheet5", "Кальк!", "Calc!"},
     {"TabSheet6", "Хэлп", "Help"},
 };
 
@@ -57,21 +45,39 @@ const std::pair<const char*, const char*> fixedTexts[] = {
     {"Label13", "alpha"},
 };
 
+// The caption of every control that has one and is no row of the language table.
+std::map<std::string, std::string> captionsOutsideTheTable(const TForm1& form) {
+    std::map<std::string, std::string> captions;
+    for (const Control* control : form.controls()) {
+        const auto* captioned = dynamic_cast<const Captioned*>(control);
+        const bool inTable = std::any_of(
+            lang::CaptionTable.begin(), lang::CaptionTable.end(),
+            [control](const lang::CaptionRow& row) { return row.control == control->name(); });
+        if (captioned && !inTable) captions.emplace(control->name(), captioned->caption());
+    }
+    return captions;
+}
+
 using LanguageTest = FormInWorkingDir;
 
-TEST_F(LanguageTest, EachPickRewritesAllTwentyFourCaptions) {
+TEST_F(LanguageTest, EachPickRewritesTheTableCaptionsAndNoOthers) {
     start();
-    for (const Captions& row : captionTable) EXPECT_EQ(captionOf(form, row.control), row.russian);
+    const std::map<std::string, std::string> others = captionsOutsideTheTable(form);
+    for (const Captions& row : spotChecks)
+        EXPECT_EQ(captionOf(form, row.control), row.russian) << row.control;
 
     form.LangBox.pick(1);
-    for (const Captions& row : captionTable)
+    for (const Captions& row : spotChecks)
+        EXPECT_EQ(captionOf(form, row.control), row.english) << row.control;
+    for (const lang::CaptionRow& row : lang::CaptionTable)
         EXPECT_EQ(captionOf(form, row.control), row.english) << row.control;
     for (const auto& [control, text] : fixedTexts) EXPECT_EQ(captionOf(form, control), text);
+    EXPECT_EQ(captionsOutsideTheTable(form), others);
 
     form.LangBox.pick(0);
-    for (const Captions& row : captionTable)
+    for (const lang::CaptionRow& row : lang::CaptionTable)
         EXPECT_EQ(captionOf(form, row.control), row.russian) << row.control;
-    for (const auto& [control, text] : fixedTexts) EXPECT_EQ(captionOf(form, control), text);
+    EXPECT_EQ(captionsOutsideTheTable(form), others);
     EXPECT_TRUE(shown.empty());
 }
 

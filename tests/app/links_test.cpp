@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/form.h"
-#include "calc/error.h"
+#include "base/error.h"
 
 namespace {
 

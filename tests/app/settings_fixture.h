@@ -31,10 +31,8 @@ inline std::vector<std::int32_t> fieldsWith(
 
 // The caption of a label, a button or a page, by control name.
 inline std::string captionOf(const TForm1& form, std::string_view name) {
-    Control* control = form.find(name);
-    if (auto* label = dynamic_cast<Label*>(control)) return label->caption();
-    if (auto* button = dynamic_cast<Button*>(control)) return button->caption();
-    if (auto* page = dynamic_cast<TabSheet*>(control)) return page->caption();
+    if (const auto* control = dynamic_cast<const Captioned*>(form.find(name)))
+        return control->caption();
     ADD_FAILURE() << "no control with a caption named " << name;
     return {};
 }

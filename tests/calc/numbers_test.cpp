@@ -290,15 +290,4 @@ TEST(FloatingArithmetic, TruncatesTowardZeroIntoThirtyTwoBits) {
     EXPECT_EQ(fracPart(33.75L), 0.75L);
 }
 
-TEST(ErrorBox, AddsAFullStopAfterCharactersAboveIt) {
-    EXPECT_EQ(tolvane::boxText("'abc' is not a valid integer value"),
-              "'abc' is not a valid integer value.");
-    EXPECT_EQ(tolvane::boxText("I/O error 5"), "I/O error 5.");
-    EXPECT_EQ(tolvane::boxText("Its impossible!"), "Its impossible!");
-    EXPECT_EQ(tolvane::boxText("ends in '"), "ends in '");
-    EXPECT_EQ(tolvane::boxText("ends in ."), "ends in .");
-    EXPECT_EQ(tolvane::boxText("ends in /"), "ends in /.");
-    EXPECT_EQ(tolvane::boxText(""), "");
-}
-
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/error.h"
+#include "base/error.h"
 
 namespace {
 

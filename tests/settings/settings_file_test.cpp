@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/error.h"
+#include "base/error.h"
 #include "settings/file_layer.h"
 #include "settings/record.h"
 #include "settings/settings_file.h"

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ struct WindowFixture {
     // Selects a page as the program does; the view builds it.
     void showPage(TabSheet& page) { form.Tabs.setActivePage(page); }
 
+    // Picks a language in the language list as a user does: the inputs go back to what the start
+    // loaded, the captions follow, and the settings are saved into this fixture's folder.
+    void pickLanguage(lang::Language language) {
+        form.LangBox.pick(static_cast<std::int32_t>(language));
+    }
+
     template <class W>
     W* widget(std::string_view name) const {
         return qobject_cast<W*>(window->widgetOf(name));
@@ -45,16 +52,6 @@ struct WindowFixture {
     TForm1 form{[this](const std::string& text) { errors.push_back(text); }};
     std::unique_ptr<view::MainWindow> window;
 };
-
-// The captions of one language, written through the model as the language switch does.
-inline void applyCaptions(TForm1& form, lang::Language language) {
-    for (const lang::CaptionRow& row : lang::CaptionTable) {
-        Control* control = form.find(row.control);
-        if (auto* label = dynamic_cast<Label*>(control)) label->setCaption(row.text(language));
-        if (auto* button = dynamic_cast<Button*>(control)) button->setCaption(row.text(language));
-        if (auto* sheet = dynamic_cast<TabSheet*>(control)) sheet->setCaption(row.text(language));
-    }
-}
 
 // Opens a list the way a user does, by clicking it, and clicks one of its items.
 inline bool pickWithMouse(QComboBox& combo, int index) {

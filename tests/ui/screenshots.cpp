@@ -16,16 +16,6 @@
 
 namespace {
 
-void applyRussian(tolvane::TForm1& form) {
-    for (const auto& row : tolvane::lang::CaptionTable) {
-        tolvane::Control* control = form.find(row.control);
-        const std::string_view text = row.russian;
-        if (auto* label = dynamic_cast<tolvane::Label*>(control)) label->setCaption(text);
-        if (auto* button = dynamic_cast<tolvane::Button*>(control)) button->setCaption(text);
-        if (auto* sheet = dynamic_cast<tolvane::TabSheet*>(control)) sheet->setCaption(text);
-    }
-}
-
 bool shootPages(tolvane::TForm1& form, tolvane::view::MainWindow& window, const QDir& dir,
                 const QString& suffix) {
     const auto& pages = form.Tabs.pages();
@@ -61,13 +51,17 @@ int main(int argc, char* argv[]) {
 
     auto report = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
     {
+        // Picking the language saves the settings: into a folder of its own, not the caller's.
+        const QTemporaryDir settings;
         tolvane::TForm1 form(report);
+        form.setSettingsFile(tolvane::settings::SettingsFile(
+            settings.filePath(QStringLiteral("Tolvane.ini")).toStdString()));
         form.Timer1.setEnabled(false);  // the creation texts, not a restored state
         tolvane::view::MainWindow window(form);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window)) return 1;
         if (!shootPages(form, window, dir, QString())) return 1;
-        applyRussian(form);
+        form.LangBox.pick(static_cast<int>(tolvane::lang::Language::Russian));
         if (!shootPages(form, window, dir, QStringLiteral("-ru"))) return 1;
     }
     // As after a first start: the default settings restored, their results computed.

@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(name("VideoRadioB2"), QStringLiteral("Input Space (Mb), Custom"));
         QCOMPARE(name("LangBox"), QStringLiteral("Language"));
 
-        tolvane::testing::applyCaptions(f.form, tolvane::lang::Language::Russian);
+        f.pickLanguage(tolvane::lang::Language::Russian);
         QCOMPARE(name("LeInput"), QStringLiteral("Введите длину фильма (мин)"));
         QCOMPARE(name("SoundBox1"), QStringLiteral("Введ. поток Аудио 2"));
         QCOMPARE(name("DiInput"), QStringLiteral("Место (Mb), Custom"));
@@ -188,9 +188,9 @@ private slots:
                  QStringLiteral("Liberation Sans"));
 
         QCOMPARE(cutOffTexts(f.window.get()), QStringList());
-        tolvane::testing::applyCaptions(f.form, tolvane::lang::Language::Russian);
+        f.pickLanguage(tolvane::lang::Language::Russian);
         QCOMPARE(cutOffTexts(f.window.get()), QStringList());
-        tolvane::testing::applyCaptions(f.form, tolvane::lang::Language::English);
+        f.pickLanguage(tolvane::lang::Language::English);
         QCOMPARE(cutOffTexts(f.window.get()), QStringList());
         // The widest results the pages write.
         f.form.Output.setCaption("Set Length Video!!!");

@@ -330,8 +330,10 @@ private slots:
         auto* tabs = f.widget<QTabWidget>("Tabs");
         QCOMPARE(tabs->tabText(2), QStringLiteral("Prop.Calc."));
 
-        tolvane::testing::applyCaptions(f.form, tolvane::lang::Language::Russian);
+        f.pickLanguage(tolvane::lang::Language::Russian);
 
+        QVERIFY(f.errors.empty());
+        QCOMPARE(f.widget<QComboBox>("LangBox")->currentText(), QStringLiteral("Русский"));
         QCOMPARE(tabs->tabText(0), QStringLiteral("Битрейт"));
         QCOMPARE(tabs->tabText(5), QStringLiteral("Кто?"));
         QCOMPARE(f.widget<QLabel>("Label1")->text(), QStringLiteral("Введите длину фильма (мин):"));

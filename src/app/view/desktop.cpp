@@ -19,6 +19,7 @@
 #include <csignal>
 
 #include "app/form.h"
+#include "app/view/font_book.h"
 #include "app/view/picture_pixels.h"
 
 namespace tolvane::view {
@@ -73,18 +74,6 @@ QPixmap readPicture(std::string_view resource, qreal devicePixelRatio) {
     // Stored decoded and uncompressed, so the resource's bytes are read where they lie.
     return QPixmap::fromImage(
         imageFromPixels(QResource(name + QStringLiteral(".pixels")).uncompressedData()));
-}
-
-QFont fontFor(TextStyle style) {
-    // A QFont is only a description; the face behind it is loaded once by Qt's font cache.
-    QFont font;
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                      QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(style.pixelSize);
-    font.setBold(style.bold);
-    font.setUnderline(style.underline);
-    return font;
 }
 
 char decimalSeparatorFrom(QStringView decimalPoint) {

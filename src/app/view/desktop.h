@@ -4,7 +4,6 @@
 // for, the decimal separator of the locale, the error box, the opener of addresses, and the
 // signals that end a session.
 
-#include <QFont>
 #include <QPixmap>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -28,10 +27,6 @@ void prepareApplication();
 // A picture of the resources by its name without extension, drawn at twice the size when the
 // screen is dense.
 QPixmap readPicture(std::string_view resource, qreal devicePixelRatio = 1.0);
-
-// The window font at a style's pixel height. Liberation Sans has the metrics of the face the
-// layout was measured with, and Cyrillic; the others stand in where it is missing.
-QFont fontFor(TextStyle style);
 
 // The locale's decimal point when it is one plain ASCII character that cannot be read as part
 // of a number, else the full stop.

@@ -2,9 +2,19 @@
 
 #include <algorithm>
 
-#include "app/view/desktop.h"
-
 namespace tolvane::view {
+
+QFont fontFor(TextStyle style) {
+    // A QFont is only a description; the face behind it is loaded once by Qt's font cache.
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                      QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(style.pixelSize);
+    font.setBold(style.bold);
+    font.setUnderline(style.underline);
+    return font;
+}
 
 FontBook::Entry& FontBook::entry(TextStyle style, int stretch) {
     const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {

@@ -7,11 +7,16 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QString>
+#include <QStringList>
 #include <deque>
 
 #include "app/view/layout.h"
 
 namespace tolvane::view {
+
+// The window font at a style's pixel height. Liberation Sans has the metrics of the face the
+// layout was measured with, and Cyrillic; the others stand in where it is missing.
+QFont fontFor(TextStyle style);
 
 class FontBook {
 public:
