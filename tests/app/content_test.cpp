@@ -32,7 +32,7 @@ std::vector<std::string> splitLines(std::string_view text) {
 // A copy of the help text kept beside this test, one line per line and each ending in a newline,
 // so that the comparison does not rest on the program's own literal.
 std::string referenceHelpText() {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "help_text.txt";
+    const auto path = std::filesystem::path(TOLVANE_HELP_TEXT);
     std::ifstream file(path, std::ios::binary);
     EXPECT_TRUE(file) << "cannot read " << path;
     std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
