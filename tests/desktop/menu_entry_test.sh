@@ -77,7 +77,7 @@ echo kept >"$tmp/existing/home/.config/tolvane/Tolvane.ini"
 started=$(start_from_menu existing)
 [ "$started" = "$tmp/existing/home/.config/tolvane" ] || fail "existing: started in '$started'"
 [ "$(mode "$tmp/existing/home/.config/tolvane")" = 755 ] || fail "existing: mode changed"
-[ "$(cat "$tmp/existing/home/.config/tolvane/Tolvane.ini")" = kept ] || fail "existing: file changed"
+[ "$(cat "$tmp/existing/home/.config/tolvane/Tolvane.ini")" = kept ] || fail "existing: file lost"
 
 # A configuration folder that cannot be made: the launcher says so and does not start the program.
 mkdir -p "$tmp/blocked"
