@@ -90,7 +90,11 @@ for library in $needed; do
     fail "the program links to $library of $owner, which is no dependency"
   fi
 done
-for package in qt6-qpa-plugins fonts-liberation2; do
+# What no link shows: the X11 platform plugin, in whichever package holds it here, and the font
+# the window asks for first.
+xcb_plugin=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null | head -n1 | cut -d: -f1)
+[ -n "$xcb_plugin" ] || fail "no package here holds Qt's X11 platform plugin"
+for package in $xcb_plugin fonts-liberation2; do
   depends_on "$package" || fail "no dependency on $package"
 done
 [ "$failures" -eq "$before" ] && ok "Depends: $depends"
