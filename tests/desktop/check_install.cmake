@@ -1,6 +1,7 @@
 # Installs the desktop files into a scratch prefix and checks that they arrive where a desktop
-# looks for them and name each other consistently: the launcher starts the installed program
-# and shows the installed icon, and the metadata points at the launcher.
+# looks for them and name each other consistently: the menu entry starts the installed launcher,
+# which starts the installed program, and shows the installed icon; the metadata points at the
+# menu entry.
 
 foreach(var BUILD_DIR PREFIX APP_ID PROGRAM)
   if(NOT DEFINED ${var})
@@ -55,14 +56,22 @@ foreach(size 16 32 48 64 128 256)
   endif()
 endforeach()
 
+set(launcher lib/tolvane/start-in-config-folder)
+require_file(${launcher})
 if(EXISTS ${PREFIX}/${desktop_file})
   file(STRINGS ${PREFIX}/${desktop_file} exec_lines REGEX "^Exec=")
   file(STRINGS ${PREFIX}/${desktop_file} icon_lines REGEX "^Icon=")
-  if(NOT exec_lines MATCHES "^Exec=${PROGRAM}( |$)")
-    fail("the launcher runs '${exec_lines}', the program is ${PROGRAM}")
+  if(NOT exec_lines STREQUAL "Exec=${PREFIX}/${launcher}")
+    fail("the menu entry runs '${exec_lines}', the launcher is ${PREFIX}/${launcher}")
   endif()
   if(NOT icon_lines STREQUAL "Icon=${APP_ID}")
-    fail("the launcher shows '${icon_lines}', the icon is installed as ${APP_ID}")
+    fail("the menu entry shows '${icon_lines}', the icon is installed as ${APP_ID}")
+  endif()
+endif()
+if(EXISTS ${PREFIX}/${launcher})
+  file(STRINGS ${PREFIX}/${launcher} exec_lines REGEX "^exec ")
+  if(NOT exec_lines STREQUAL "exec '${PREFIX}/bin/${PROGRAM}'")
+    fail("the launcher runs '${exec_lines}', the program is ${PREFIX}/bin/${PROGRAM}")
   endif()
 endif()
 
