@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -30,24 +31,56 @@ using tolvane::settings::SettingsFile;
 using tolvane::settings::SettingsRecord;
 using Bytes = std::vector<std::uint8_t>;
 
-// The real calls, except where the fuzzer's bytes say a call fails or a write comes up short.
+// The real calls, except where the fuzzer's bytes say a call fails or a write comes up short. A
+// write cut short is what a file-size limit or a full disk does, and under those the calls that
+// put back what it changed still go through: from a short write to the end of that save, nothing
+// more fails.
 class FaultyLayer : public FileLayer {
 public:
     explicit FaultyLayer(fuzzcheck::Input& in) : in_(in) {}
 
+    void startSave() { undoing_ = false; }
+
     int open(const std::string& p, int f, mode_t m) override {
         return fault() ? -1 : FileLayer::open(p, f, m);
+    }
+    int fstat(int fd, struct stat& i) override { return fault() ? -1 : FileLayer::fstat(fd, i); }
+    int lstat(const std::string& p, struct stat& i) override {
+        return fault() ? -1 : FileLayer::lstat(p, i);
     }
     ssize_t read(int fd, void* b, std::size_t n) override {
         return fault() ? -1 : FileLayer::read(fd, b, n);
     }
+    ssize_t pread(int fd, void* b, std::size_t n, off_t at) override {
+        return fault() ? -1 : FileLayer::pread(fd, b, n, at);
+    }
     ssize_t write(int fd, const void* d, std::size_t n) override {
         if (fault()) return -1;
-        if (n > 1 && in_.below(8) == 0) n /= 2;  // a short write
-        return FileLayer::write(fd, d, n);
+        return FileLayer::write(fd, d, cut(n));
     }
+    ssize_t pwrite(int fd, const void* d, std::size_t n, off_t at) override {
+        if (fault()) return -1;
+        return FileLayer::pwrite(fd, d, cut(n), at);
+    }
+    int ftruncate(int fd, off_t n) override { return fault() ? -1 : FileLayer::ftruncate(fd, n); }
     int fsync(int fd) override { return fault() ? -1 : FileLayer::fsync(fd); }
     int fchmod(int fd, mode_t m) override { return fault() ? -1 : FileLayer::fchmod(fd, m); }
+    int fchown(int fd, uid_t u, gid_t g) override {
+        return fault() ? -1 : FileLayer::fchown(fd, u, g);
+    }
+    int flock(int fd, int op) override { return fault() ? -1 : FileLayer::flock(fd, op); }
+    ssize_t flistxattr(int fd, char* names, std::size_t n) override {
+        return fault() ? -1 : FileLayer::flistxattr(fd, names, n);
+    }
+    ssize_t fgetxattr(int fd, const std::string& name, void* v, std::size_t n) override {
+        return fault() ? -1 : FileLayer::fgetxattr(fd, name, v, n);
+    }
+    int fsetxattr(int fd, const std::string& name, const void* v, std::size_t n) override {
+        return fault() ? -1 : FileLayer::fsetxattr(fd, name, v, n);
+    }
+    int fremovexattr(int fd, const std::string& name) override {
+        return fault() ? -1 : FileLayer::fremovexattr(fd, name);
+    }
     int close(int fd) override {
         const bool failed = fault();
         FileLayer::close(fd);  // a failed close still releases the descriptor
@@ -56,19 +89,25 @@ public:
     int rename(const std::string& a, const std::string& b) override {
         return fault() ? -1 : FileLayer::rename(a, b);
     }
-    int stat(const std::string& p, struct stat& i) override {
-        return fault() ? -1 : FileLayer::stat(p, i);
+    int renameNoReplace(const std::string& a, const std::string& b) override {
+        return fault() ? -1 : FileLayer::renameNoReplace(a, b);
     }
 
 private:
     bool fault() {
-        if (in_.below(6) != 0) return false;
+        if (undoing_ || in_.below(6) != 0) return false;
         static constexpr int reasons[] = {ENOSPC, EIO,    EMFILE, EACCES,
                                           ENOENT, EDQUOT, EINTR,  EROFS};
         errno = reasons[in_.below(std::size(reasons))];
         return true;
     }
+    std::size_t cut(std::size_t n) {
+        if (undoing_ || n <= 1 || in_.below(8) != 0) return n;
+        undoing_ = true;
+        return n / 2;
+    }
     fuzzcheck::Input& in_;
+    bool undoing_ = false;
 };
 
 const std::string& scratchDir() {
@@ -142,22 +181,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::string("the load failed with ") + e.what());
     }
 
-    // Saves under injected failures: each leaves the old content or the complete new record.
-    const SettingsFile faulty(path, std::make_shared<FaultyLayer>(in));
+    // Saves under injected failures. One that goes through leaves exactly the new record; one
+    // that fails leaves the old content, or the new record where the failing step came after the
+    // record was written (a longer file may then keep its tail, which a load ignores).
+    const auto layer = std::make_shared<FaultyLayer>(in);
+    const SettingsFile faulty(path, layer);
     for (int round = 0; round < 8 && !in.empty(); ++round) {
         SettingsRecord record;
         for (auto& field : record.fields)
             field = static_cast<std::int32_t>(in.byte() * 0x01010101u);
+        const auto encoded = record.encode();
+        const Bytes fresh(encoded.begin(), encoded.end());
+        layer->startSave();
+        bool saved = true;
         try {
             faulty.save(record);
-            const auto bytes = record.encode();
-            current.assign(bytes.begin(), bytes.end());
-            exists = true;
         } catch (const tolvane::Error& e) {
             checkError(e);
+            saved = false;
         }
-        require(isRegularFile(path) == exists, "the file appeared or vanished");
-        if (exists) require(contentOf(path) == current, "the file is neither old nor new");
+        const bool nowExists = isRegularFile(path);
+        const Bytes now = nowExists ? contentOf(path) : Bytes{};
+        const bool holdsOld = nowExists == exists && (!exists || now == current);
+        const bool holdsNew =
+            nowExists && now.size() >= RecordSize &&
+            std::equal(fresh.begin(), fresh.end(), now.begin()) &&
+            (now.size() == RecordSize ||
+             (exists && now.size() == current.size() &&
+              std::equal(now.begin() + RecordSize, now.end(), current.begin() + RecordSize)));
+        if (saved)
+            require(nowExists && now == fresh, "a save that went through left another content");
+        else
+            require(holdsOld || holdsNew, "the file is neither old nor new");
+        exists = nowExists;
+        current = now;
     }
     return 0;
 }

@@ -1,11 +1,11 @@
 #include "settings/file_layer.h"
 
 #include <fcntl.h>
-#include <limits.h>
+#include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <array>
-#include <cerrno>
+#include <cstdio>
 
 namespace tolvane::settings {
 
@@ -13,15 +13,51 @@ int FileLayer::open(const std::string& path, int flags, mode_t mode) {
     return ::open(path.c_str(), flags, mode);
 }
 
+int FileLayer::fstat(int fd, struct stat& info) { return ::fstat(fd, &info); }
+
+int FileLayer::lstat(const std::string& path, struct stat& info) {
+    return ::lstat(path.c_str(), &info);
+}
+
 ssize_t FileLayer::read(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
+
+ssize_t FileLayer::pread(int fd, void* buffer, std::size_t size, off_t offset) {
+    return ::pread(fd, buffer, size, offset);
+}
 
 ssize_t FileLayer::write(int fd, const void* data, std::size_t size) {
     return ::write(fd, data, size);
 }
 
+ssize_t FileLayer::pwrite(int fd, const void* data, std::size_t size, off_t offset) {
+    return ::pwrite(fd, data, size, offset);
+}
+
+int FileLayer::ftruncate(int fd, off_t size) { return ::ftruncate(fd, size); }
+
 int FileLayer::fsync(int fd) { return ::fsync(fd); }
 
 int FileLayer::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
+int FileLayer::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+
+int FileLayer::flock(int fd, int operation) { return ::flock(fd, operation); }
+
+ssize_t FileLayer::flistxattr(int fd, char* names, std::size_t size) {
+    return ::flistxattr(fd, names, size);
+}
+
+ssize_t FileLayer::fgetxattr(int fd, const std::string& name, void* value, std::size_t size) {
+    return ::fgetxattr(fd, name.c_str(), value, size);
+}
+
+int FileLayer::fsetxattr(int fd, const std::string& name, const void* value, std::size_t size) {
+    return ::fsetxattr(fd, name.c_str(), value, size, 0);
+}
+
+int FileLayer::fremovexattr(int fd, const std::string& name) {
+    return ::fremovexattr(fd, name.c_str());
+}
 
 int FileLayer::close(int fd) { return ::close(fd); }
 
@@ -29,25 +65,11 @@ int FileLayer::rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str());
 }
 
+int FileLayer::renameNoReplace(const std::string& from, const std::string& to) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+}
+
 int FileLayer::unlink(const std::string& path) { return ::unlink(path.c_str()); }
-
-int FileLayer::stat(const std::string& path, struct stat& info) {
-    return ::stat(path.c_str(), &info);
-}
-
-int FileLayer::access(const std::string& path, int mode) { return ::access(path.c_str(), mode); }
-
-int FileLayer::readlink(const std::string& path, std::string& target) {
-    std::array<char, PATH_MAX> buffer{};
-    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (n < 0) return -1;
-    if (static_cast<std::size_t>(n) == buffer.size()) {
-        errno = ENAMETOOLONG;  // the target did not fit, so what was read is not all of it
-        return -1;
-    }
-    target.assign(buffer.data(), static_cast<std::size_t>(n));
-    return 0;
-}
 
 std::shared_ptr<FileLayer> FileLayer::posix() {
     static const auto layer = std::make_shared<FileLayer>();

@@ -1,7 +1,9 @@
 #pragma once
 
 // The settings file "Tolvane.ini": loaded once at start-up, saved at every language change and
-// when the window is destroyed. A save never leaves a short or mixed record behind.
+// when the window is destroyed. A save never leaves a short or mixed record behind, keeps the
+// file's owner, group, mode, extended attributes and other names, and follows a symbolic link
+// only where the kernel does.
 
 #include <memory>
 #include <string>
@@ -18,8 +20,9 @@ public:
     // the real one when null.
     explicit SettingsFile(std::string path = "Tolvane.ini", std::shared_ptr<FileLayer> files = {});
 
-    // Reads the first 64 bytes; a missing file is created with the defaults. Throws tolvane::Error
-    // with the message of the file error.
+    // Reads the first 64 bytes; a missing file is created with the defaults. First removes what
+    // killed saves left beside the file. Never waits on what sits at the name. Throws
+    // tolvane::Error with the message of the file error.
     SettingsRecord load() const;
     // Replaces the file's whole content with the record. Throws tolvane::Error.
     void save(const SettingsRecord& record) const;

@@ -137,6 +137,11 @@ public:
         ++renames;
         return FileLayer::rename(from, to);
     }
+    // How a first file gets its name.
+    int renameNoReplace(const std::string& from, const std::string& to) override {
+        ++renames;
+        return FileLayer::renameNoReplace(from, to);
+    }
 };
 
 TEST_F(SaveTest, TheWindowSavesOnceWhenItIsDestroyed) {

@@ -1,96 +1,290 @@
-// A save killed at any moment leaves the settings file holding one complete record: the old one
-// or the new one, never a short or a mixed one.
+// A save killed at any moment leaves the settings file holding its old content or the new record,
+// never a mixed one, whichever way the save writes; and the next start removes what the killed
+// saves left beside the file.
+//
+// The saving process is a child that the test traces from one system call to the next: it is
+// killed as it is about to make its N-th call, N drawn at random from 1 to the number of calls a
+// whole save makes. Only a system call can change the file, so the kills reach every state a
+// kill can leave, and the count, not the clock, decides when a kill comes: on a loaded machine
+// the test runs longer and checks the same.
 
-#include <fcntl.h>
-#include <poll.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "child_process.h"
+#include "settings/record.h"
+#include "settings/settings_file.h"
 #include "working_dir.h"
 
 namespace {
 
 using namespace tolvane::fixtures;
+using tolvane::settings::RecordSize;
+using tolvane::settings::SettingsFile;
+using tolvane::settings::SettingsRecord;
 
-constexpr int kills = 200;
-constexpr int fewestKills = 50;
-constexpr auto timeBudget = std::chrono::seconds(5);
+constexpr int totalKills = 1000;
+constexpr int exitTracingRefused = 3;
 
-struct Saver {
-    pid_t pid = -1;
-    int report = -1;  // read end: one byte per completed save
-};
+SettingsRecord newRecord() {
+    SettingsRecord record;
+    for (std::size_t i = 0; i < record.fields.size(); ++i)
+        record.fields[i] = -1 - static_cast<std::int32_t>(i);
+    return record;
+}
 
-Saver startSaver(const std::string& directory, bool secondFirst) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+Bytes newBytes() {
+    const auto bytes = newRecord().encode();
+    return {bytes.begin(), bytes.end()};
+}
+
+// A child that stops at once, to be traced, and then saves the new record in the working
+// directory.
+pid_t startSaver() {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const std::string fd = std::to_string(fds[1]);
-        ::execl(TOLVANE_SAVE_LOOP, TOLVANE_SAVE_LOOP, directory.c_str(), fd.c_str(),
-                secondFirst ? "b" : "a", static_cast<char*>(nullptr));
-        ::_exit(127);
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(exitTracingRefused);
+        ::raise(SIGSTOP);
+        try {
+            SettingsFile().save(newRecord());
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
     }
-    ::close(fds[1]);
-    return {pid, fds[0]};
+    return pid;
 }
 
-bool waitForFirstSave(int report) {
-    pollfd ready{report, POLLIN, 0};
-    char saved = 0;
-    return ::poll(&ready, 1, 10000) == 1 && ::read(report, &saved, 1) == 1;
+struct TracedSave {
+    int calls = 0;  // system calls the child began
+    bool killed = false;
+    int status = 0;  // as waitpid gives it
+};
+
+// Lets the child run until it is about to make its killAt-th system call and kills it there;
+// with killAt 0, to its end.
+TracedSave traceSaver(pid_t pid, int killAt) {
+    TracedSave run;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFSTOPPED(status)) {
+        run.status = status;
+        return run;
+    }
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    bool inCall = false;
+    int signal = 0;
+    for (;;) {
+        ::ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
+        signal = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFSTOPPED(status)) break;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);  // handed on to the child
+            continue;
+        }
+        inCall = !inCall;
+
+        if (inCall && ++run.calls == killAt) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            run.killed = true;
+            break;
+        }
+    }
+    run.status = status;
+    return run;
 }
 
-TEST(SettingsFileKill, AKilledSaveLeavesTheOldOrTheNewRecordWhole) {
-    WorkingDir dir;
-    const Bytes first = defaultFileBytes;
-    const Bytes second =
-        recordBytes({-1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, -16});
+std::optional<Bytes> contentOf(const std::string& name) {
+    if (!std::filesystem::exists(name)) return std::nullopt;
+    return WorkingDir::read(name);
+}
+
+// The state a scenario starts from, and what else must hold whatever the save got to.
+struct Scenario {
+    const char* name;
+    std::optional<Bytes> old;  // the file's content before; none: no file
+    bool secondName = false;   // a hard link "second"
+    bool owner = false;        // the file belongs to another user (nobody), who keeps it
+    bool link = false;         // "Tolvane.ini" is a symbolic link to "real/settings.bin"
+    bool replaced = false;     // the save writes a new file and renames it: kills leave some
+};
+
+void prepare(const Scenario& s) {
+    std::error_code ignored;
+    std::filesystem::remove("Tolvane.ini", ignored);
+    std::filesystem::remove("second", ignored);
+    std::filesystem::remove_all("real", ignored);
+    const std::string file = s.link ? "real/settings.bin" : "Tolvane.ini";
+    if (s.link) {
+        std::filesystem::create_directory("real");
+        std::filesystem::create_symlink(file, "Tolvane.ini");
+    }
+    if (!s.old) return;
+    WorkingDir::write(*s.old, file);
+    if (s.secondName) std::filesystem::create_hard_link(file, "second");
+    // The user's file in the user's directory.
+    if (s.owner && (::chown(file.c_str(), nobodyUid(), nobodyGid()) != 0 ||
+                    ::chown(".", nobodyUid(), nobodyGid()) != 0))
+        ADD_FAILURE() << "chown";
+}
+
+enum class Found { Old, New, Other };
+
+// What the kill left: the old content, the new record, or something else, described in why.
+Found look(const Scenario& s, std::string& why) {
+    const std::string file = s.link ? "real/settings.bin" : "Tolvane.ini";
+    const std::optional<Bytes> now = contentOf(file);
+    std::ostringstream out;
+    if (s.link && !std::filesystem::is_symlink("Tolvane.ini")) out << "the link is gone; ";
+    if (s.secondName && contentOf("second") != now) out << "the second name shows another file; ";
+    struct stat info {};
+    if (s.owner && now && (::stat(file.c_str(), &info) != 0 || info.st_uid != nobodyUid()))
+        out << "the owner changed; ";
+    Found found = Found::Other;
+    const Bytes fresh = newBytes();
+    if (now == s.old) {
+        found = Found::Old;
+    } else if (now && now->size() >= RecordSize &&
+               std::equal(fresh.begin(), fresh.end(), now->begin())) {
+        // A longer file keeps its tail until it is cut to the record.
+        const bool tailKept =
+            s.old && now->size() == s.old->size() &&
+            std::equal(now->begin() + RecordSize, now->end(), s.old->begin() + RecordSize);
+        if (now->size() == RecordSize || tailKept) found = Found::New;
+    } else if (s.link && !s.old && now && now->empty()) {
+        // Through a link to nothing, the kernel created the file the link leads to and the kill
+        // came before the record was written: an empty file, which a load reports as too short.
+        found = Found::Old;
+    }
+    if (found == Found::Other) {
+        out << "the file holds ";
+        if (!now)
+            out << "nothing";
+        else
+            out << now->size() << " bytes, neither the old content nor the new record";
+    }
+    why = out.str();
+    return why.empty() ? found : Found::Other;
+}
+
+std::vector<std::string> leftovers(const WorkingDir& dir) {
+    std::vector<std::string> names;
+    for (const std::string& name : dir.entries())
+        if (name.starts_with(".Tolvane.ini.")) names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> leftoversOf(const WorkingDir& dir, uid_t owner) {
+    std::vector<std::string> names;
+    struct stat info {};
+    for (const std::string& name : leftovers(dir))
+        if (::lstat(name.c_str(), &info) == 0 && info.st_uid == owner) names.push_back(name);
+    return names;
+}
+
+TEST(SettingsFileKill, AKilledSaveLeavesTheOldContentOrTheNewRecordAndTheNextStartItsLeftovers) {
+    Bytes longer = defaultFileBytes;
+    longer.resize(100, 0x5A);
+    const Bytes shorter(defaultFileBytes.begin(), defaultFileBytes.begin() + 10);
+    std::vector<Scenario> scenarios = {
+        {.name = "replaced", .old = defaultFileBytes, .replaced = true},
+        {.name = "first file", .old = std::nullopt, .replaced = true},
+        {.name = "in place, a second name", .old = defaultFileBytes, .secondName = true},
+        {.name = "in place, a longer file", .old = longer, .secondName = true},
+        {.name = "in place, a shorter file", .old = shorter, .secondName = true},
+        {.name = "in place, through a link", .old = defaultFileBytes, .link = true},
+        {.name = "created through a link to nothing", .old = std::nullopt, .link = true},
+    };
+    // Giving a file to another user takes root, as the tests run here and in CI.
+    if (::geteuid() == 0)
+        scenarios.push_back({.name = "another user's file",
+                             .old = defaultFileBytes,
+                             .owner = true,
+                             .replaced = true});
+
     std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<int> delayMicroseconds(0, 4000);
+    int killsLeft = totalKills;
+    for (std::size_t i = 0; i < scenarios.size(); ++i) {
+        const Scenario& s = scenarios[i];
+        SCOPED_TRACE(s.name);
+        WorkingDir dir;
 
-    int seenFirst = 0, seenSecond = 0, runs = 0;
-    const auto deadline = std::chrono::steady_clock::now() + timeBudget;
-    for (; runs < kills && std::chrono::steady_clock::now() < deadline; ++runs) {
-        const Saver saver = startSaver(dir.path().string(), runs % 2 == 1);
-        ASSERT_GT(saver.pid, 0);
-        const bool started = waitForFirstSave(saver.report);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
-        ::kill(saver.pid, SIGKILL);
-        int status = 0;
-        ::waitpid(saver.pid, &status, 0);
-        ::close(saver.report);
-        ASSERT_TRUE(started) << "the saver did not complete its first save";
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the saver stopped by itself";
+        // How many system calls a whole save makes.
+        prepare(s);
+        const TracedSave whole = traceSaver(startSaver(), 0);
+        ASSERT_FALSE(WIFEXITED(whole.status) && WEXITSTATUS(whole.status) == exitTracingRefused)
+            << "this machine does not let a process trace its child";
+        ASSERT_TRUE(WIFEXITED(whole.status) && WEXITSTATUS(whole.status) == 0)
+            << "the save failed (status " << whole.status << ")";
+        ASSERT_GT(whole.calls, 0);
+        std::uniform_int_distribution<int> killAt(1, whole.calls);
 
-        const Bytes found = WorkingDir::read();
-        ASSERT_TRUE(found == first || found == second)
-            << "run " << runs << ": a file of " << found.size() << " bytes, neither record";
-        (found == first ? seenFirst : seenSecond)++;
+        const int kills = killsLeft / static_cast<int>(scenarios.size() - i);
+        int killed = 0, old = 0, fresh = 0;
+        for (int attempt = 0; killed < kills; ++attempt) {
+            ASSERT_LT(attempt, 3 * kills) << "the saves keep ending before the kill";
+            prepare(s);
+            const TracedSave run = traceSaver(startSaver(), killAt(random));
+            if (!run.killed) continue;  // this save made fewer calls than the first
+            ++killed;
+            std::string why;
+            const Found found = look(s, why);
+            ASSERT_NE(found, Found::Other) << "kill " << killed << ", at system call " << run.calls
+                                           << " of " << whole.calls << ": " << why;
+            (found == Found::Old ? old : fresh)++;
+        }
+        killsLeft -= killed;
+        // The kills fell before the new record was in place and after it.
+        EXPECT_GT(old, 0);
+        EXPECT_GT(fresh, 0);
+        const std::size_t leftBehind = leftovers(dir).size();
+        if (s.replaced) {
+            EXPECT_GT(leftBehind, 0u) << "no kill fell while a new file was written";
+        }
+        ::testing::Test::RecordProperty(std::string(s.name) + ": kills, old, new, leftovers",
+                                        std::to_string(killed) + ", " + std::to_string(old) + ", " +
+                                            std::to_string(fresh) + ", " +
+                                            std::to_string(leftBehind));
+        // The next start removes what the killed saves left; a start of the file's owner, where
+        // the new file was already given to that user.
+        const auto start = [] {
+            try {
+                SettingsFile().load();
+            } catch (const std::exception&) {
+                // A file that a kill left short is reported so; the leftovers go all the same.
+            }
+            return std::string();
+        };
+        if (s.owner) {
+            // Root's start removes root's own leftovers (saves killed before the new file was
+            // given away) and leaves the user's to the user.
+            const std::vector<std::string> users = leftoversOf(dir, nobodyUid());
+            start();
+            EXPECT_EQ(leftovers(dir), users);
+            EXPECT_TRUE(inChild([&] { return becomeNobody() ? start() : "no"; }).ok());
+        } else {
+            start();
+        }
+        EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
     }
-    EXPECT_GE(runs, fewestKills) << "too few kills within the time allowed";
-    // A kill can leave its unfinished temporary file behind, and nothing else. Such files show
-    // that kills did fall in the middle of saves.
-    int unfinished = 0;
-    for (const std::string& name : dir.entries()) {
-        if (name == "Tolvane.ini") continue;
-        EXPECT_TRUE(name.starts_with(".Tolvane.ini.")) << name;
-        ++unfinished;
-    }
-    EXPECT_GT(unfinished, 0) << "no kill fell in the middle of a save";
-    RecordProperty("kills", runs);
-    RecordProperty("unfinished", unfinished);
-    RecordProperty("first", seenFirst);
-    RecordProperty("second", seenSecond);
+    EXPECT_LE(killsLeft, 0);
 }
 
 }  // namespace

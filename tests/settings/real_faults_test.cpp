@@ -229,13 +229,20 @@ private:
     rlim_t savedLimit_ = 0;
 };
 
+// What the file holds at the end.
+enum class After {
+    NoFile,
+    Unchanged,  // the record from before
+    Saved,      // the record the language change and the close saved
+};
+
 struct Case {
     const char* name;
     Fault fault;
     When when;
-    bool fileBefore;  // a complete record is there before the start
-    const char* message;
-    bool fileAfter;  // the record from before is still there, unchanged
+    bool fileBefore;      // a complete record is there before the start
+    const char* message;  // shown by a failing load and by each save; "" for none
+    After after;
 };
 
 // Names the case in the test's output.
@@ -365,41 +372,53 @@ TEST_P(RealFaultTest, EachFailureIsShownAndTheFileStaysWhole) {
     // worked says nothing.
     const std::string message = std::string(c.message) + ".";
     const bool loadFails = c.when == When::AtStart;
-    EXPECT_EQ(report.shown, std::vector<std::string>(loadFails ? 3 : 2, message));
+    if (*c.message == '\0') {
+        EXPECT_EQ(report.shown, std::vector<std::string>{});
+    } else {
+        EXPECT_EQ(report.shown, std::vector<std::string>(loadFails ? 3 : 2, message));
+    }
     // The language change went through to its last step, and the window to its end.
     EXPECT_EQ(report.label4, englishLabel4);
     EXPECT_TRUE(report.destroyed);
 
-    EXPECT_EQ(report.fileExists, c.fileAfter);
-    if (c.fileAfter) {
+    EXPECT_EQ(report.fileExists, c.after != After::NoFile);
+    if (c.after == After::Unchanged) {
         EXPECT_EQ(report.file, defaultFileBytes);
+    }
+    if (c.after == After::Saved) {
+        // English; the language change put the typed length back to the one loaded.
+        Bytes saved = defaultFileBytes;
+        saved[0] = 1;
+        EXPECT_EQ(report.file, saved);
     }
     EXPECT_EQ(report.leftovers, std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, RealFaultTest,
-    ::testing::Values(
-        Case{"ReadOnlyDirectoryAtFirstStart", Fault::ReadOnlyDirectory, When::AtStart, false,
-             "File access denied", false},
-        Case{"ReadOnlyDirectoryWhileRunning", Fault::ReadOnlyDirectory, When::WhileRunning, true,
-             "File access denied", true},
-        Case{"ReadOnlyFileSystemAtStart", Fault::ReadOnlyFileSystem, When::AtStart, true,
-             "File access denied", true},
-        Case{"ReadOnlyFileSystemWhileRunning", Fault::ReadOnlyFileSystem, When::WhileRunning, true,
-             "File access denied", true},
-        Case{"FullDiskAtFirstStart", Fault::FullDisk, When::AtStart, false, "Disk full", false},
-        Case{"FullDiskWhileRunning", Fault::FullDisk, When::WhileRunning, true, "Disk full", true},
-        Case{"FileSizeLimitAtFirstStart", Fault::FileSizeLimit, When::AtStart, false,
-             "I/O error 27", false},
-        Case{"FileSizeLimitWhileRunning", Fault::FileSizeLimit, When::WhileRunning, true,
-             "I/O error 27", true},
-        Case{"NoFreeDescriptorAtStart", Fault::NoFreeDescriptor, When::AtStart, true,
-             "Too many open files", true},
-        Case{"NoFreeDescriptorWhileRunning", Fault::NoFreeDescriptor, When::WhileRunning, true,
-             "Too many open files", true},
-        Case{"VanishedDirectoryWhileRunning", Fault::VanishedDirectory, When::WhileRunning, true,
-             "Invalid filename", false}),
+    ::testing::Values(Case{"ReadOnlyDirectoryAtFirstStart", Fault::ReadOnlyDirectory, When::AtStart,
+                           false, "File access denied", After::NoFile},
+                      // The file itself may be written: the record goes into it where it is.
+                      Case{"ReadOnlyDirectoryWhileRunning", Fault::ReadOnlyDirectory,
+                           When::WhileRunning, true, "", After::Saved},
+                      Case{"ReadOnlyFileSystemAtStart", Fault::ReadOnlyFileSystem, When::AtStart,
+                           true, "File access denied", After::Unchanged},
+                      Case{"ReadOnlyFileSystemWhileRunning", Fault::ReadOnlyFileSystem,
+                           When::WhileRunning, true, "File access denied", After::Unchanged},
+                      Case{"FullDiskAtFirstStart", Fault::FullDisk, When::AtStart, false,
+                           "Disk full", After::NoFile},
+                      Case{"FullDiskWhileRunning", Fault::FullDisk, When::WhileRunning, true,
+                           "Disk full", After::Unchanged},
+                      Case{"FileSizeLimitAtFirstStart", Fault::FileSizeLimit, When::AtStart, false,
+                           "I/O error 27", After::NoFile},
+                      Case{"FileSizeLimitWhileRunning", Fault::FileSizeLimit, When::WhileRunning,
+                           true, "I/O error 27", After::Unchanged},
+                      Case{"NoFreeDescriptorAtStart", Fault::NoFreeDescriptor, When::AtStart, true,
+                           "Too many open files", After::Unchanged},
+                      Case{"NoFreeDescriptorWhileRunning", Fault::NoFreeDescriptor,
+                           When::WhileRunning, true, "Too many open files", After::Unchanged},
+                      Case{"VanishedDirectoryWhileRunning", Fault::VanishedDirectory,
+                           When::WhileRunning, true, "Invalid filename", After::NoFile}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

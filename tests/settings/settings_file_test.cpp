@@ -2,6 +2,7 @@
 // directory, and failures that only an injected system call can produce on demand.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +10,10 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "child_process.h"
 #include "settings/file_layer.h"
 #include "settings/record.h"
 #include "settings/settings_file.h"
@@ -52,11 +56,13 @@ SettingsRecord recordOf(const std::vector<std::int32_t>& fields) {
     return record;
 }
 
-mode_t modeOf(const std::string& path) {
+struct stat statOf(const std::string& path) {
     struct stat info {};
     ::stat(path.c_str(), &info);
-    return info.st_mode & 07777;
+    return info;
 }
+
+mode_t modeOf(const std::string& path) { return statOf(path).st_mode & 07777; }
 
 TEST(SettingsRecordBytes, DefaultsAndExtremesEncodeLittleEndian) {
     const auto defaults = SettingsRecord::defaults().encode();
@@ -140,22 +146,61 @@ TEST_F(SettingsFileTest, ASaveKeepsTheModeOfTheFileItReplaces) {
     EXPECT_EQ(WorkingDir::read(), fixtures::defaultFileBytes);
 }
 
-TEST_F(SettingsFileTest, ASymbolicLinkStaysAndItsTargetIsReplaced) {
+// A symbolic link means what the kernel makes of it: the file it leads to is written where it
+// is, and the link stays.
+TEST_F(SettingsFileTest, ASymbolicLinkStaysAndTheFileItLeadsToIsWrittenInPlace) {
     std::filesystem::create_directory("real");
     WorkingDir::write(recordBytes(someFields), "real/settings.bin");
+    const struct stat before = statOf("real/settings.bin");
     std::filesystem::create_symlink("real/settings.bin", "Tolvane.ini");
     EXPECT_EQ(file.load(), recordOf(someFields));
 
     file.save(SettingsRecord::defaults());
     EXPECT_TRUE(std::filesystem::is_symlink("Tolvane.ini"));
     EXPECT_EQ(WorkingDir::read("real/settings.bin"), fixtures::defaultFileBytes);
+    EXPECT_EQ(statOf("real/settings.bin").st_ino, before.st_ino);
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"Tolvane.ini", "real"}));
 
-    // A link whose target is missing: the load creates the target.
+    // A link to nothing: the load creates the file it leads to.
     std::filesystem::remove("real/settings.bin");
     EXPECT_EQ(file.load(), SettingsRecord::defaults());
     EXPECT_TRUE(std::filesystem::is_symlink("Tolvane.ini"));
     EXPECT_EQ(WorkingDir::read("real/settings.bin"), fixtures::defaultFileBytes);
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"Tolvane.ini", "real"}));
+}
+
+// A file with a second name is written in place, so that both names go on showing one file with
+// the new record: a shorter file gets the whole record, a longer one is cut to it.
+TEST_F(SettingsFileTest, AFileWithASecondNameIsWrittenInPlace) {
+    for (const std::size_t size : {10, 64, 100}) {
+        SCOPED_TRACE(size);
+        Bytes before = recordBytes(someFields);
+        before.resize(size, 0x7F);
+        WorkingDir::write(before);
+        std::filesystem::create_hard_link("Tolvane.ini", "second");
+        file.save(SettingsRecord::defaults());
+        EXPECT_EQ(WorkingDir::read(), fixtures::defaultFileBytes);
+        EXPECT_EQ(WorkingDir::read("second"), fixtures::defaultFileBytes);
+        EXPECT_EQ(statOf("Tolvane.ini").st_nlink, 2u);
+        EXPECT_EQ(dir.entries(), (std::set<std::string>{"Tolvane.ini", "second"}));
+        std::filesystem::remove("second");
+    }
+}
+
+// Under a file-size limit below one record, a write into the file itself would stop inside the
+// record; the save fails as the replacing save does and the file keeps what it held.
+TEST_F(SettingsFileTest, AFileSizeLimitBelowARecordLeavesAFileWrittenInPlaceAsItWas) {
+    WorkingDir::write(recordBytes(someFields));
+    std::filesystem::create_hard_link("Tolvane.ini", "second");
+    const auto run = fixtures::inChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{32, 32};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit");
+        return messageOf([&] { file.save(SettingsRecord::defaults()); });
+    });
+    ASSERT_TRUE(run.ok()) << run.report;
+    EXPECT_EQ(run.report, "I/O error 27");
+    EXPECT_EQ(WorkingDir::read(), recordBytes(someFields));
 }
 
 TEST_F(SettingsFileTest, AVanishedWorkingDirectoryIsAnInvalidFilename) {
@@ -185,6 +230,7 @@ public:
         Write,
         ShortWrite,
         PartialWrite,
+        Truncate,
         Fsync,
         Close,
         Rename
@@ -192,30 +238,33 @@ public:
     FaultyFiles(Call call, int reason) : call_(call), reason_(reason) {}
 
     int open(const std::string& path, int flags, mode_t mode) override {
-        if ((flags & O_DIRECTORY) == 0 &&
-            fails((flags & O_CREAT) != 0 ? Call::Create : Call::OpenExisting))
-            return -1;
-        const int fd = FileLayer::open(path, flags, mode);
-        if ((flags & O_CREAT) != 0) temporaryFd_ = fd;
-        return fd;
+        if ((flags & O_DIRECTORY) != 0) return FileLayer::open(path, flags, mode);
+        if (fails((flags & O_CREAT) != 0 ? Call::Create : Call::OpenExisting)) return -1;
+        return FileLayer::open(path, flags, mode);
     }
     ssize_t read(int fd, void* buffer, std::size_t size) override {
         return fails(Call::Read) ? -1 : FileLayer::read(fd, buffer, size);
     }
     ssize_t write(int fd, const void* data, std::size_t size) override {
-        if (call_ == Call::ShortWrite || call_ == Call::PartialWrite) {
-            // The first write stores half; after it a short write stores nothing more, a partial
-            // one lets the rest through.
-            if (writes_++ == 0) return FileLayer::write(fd, data, size / 2);
-            if (call_ == Call::ShortWrite) return 0;
-        }
-        return fails(Call::Write) ? -1 : FileLayer::write(fd, data, size);
+        writtenFd_ = fd;
+        if (fails(Call::Write)) return -1;
+        const std::size_t n = allowed(size, ::lseek(fd, 0, SEEK_CUR));
+        return n == 0 ? 0 : FileLayer::write(fd, data, n);
+    }
+    ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
+        writtenFd_ = fd;
+        if (fails(Call::Write)) return -1;
+        const std::size_t n = allowed(size, offset);
+        return n == 0 ? 0 : FileLayer::pwrite(fd, data, n, offset);
+    }
+    int ftruncate(int fd, off_t size) override {
+        return fails(Call::Truncate) ? -1 : FileLayer::ftruncate(fd, size);
     }
     int fsync(int fd) override {
-        return fd == temporaryFd_ && fails(Call::Fsync) ? -1 : FileLayer::fsync(fd);
+        return fd == writtenFd_ && fails(Call::Fsync) ? -1 : FileLayer::fsync(fd);
     }
     int close(int fd) override {
-        if (fd == temporaryFd_ && call_ == Call::Close) {
+        if (fd == writtenFd_ && call_ == Call::Close) {
             FileLayer::close(fd);
             errno = reason_;
             return -1;
@@ -232,17 +281,32 @@ private:
         errno = reason_;
         return true;
     }
+    // How much of a write is stored: a short write stores nothing beyond the middle of the record
+    // (as under a file-size limit), a partial write stores half the first time and then all.
+    std::size_t allowed(std::size_t size, off_t offset) {
+        constexpr auto limit = static_cast<off_t>(settings::RecordSize / 2);
+        if (call_ == Call::ShortWrite)
+            return offset >= limit ? 0 : std::min(size, static_cast<std::size_t>(limit - offset));
+        if (call_ == Call::PartialWrite && writes_++ == 0) return size / 2;
+        return size;
+    }
     Call call_;
     int reason_;
-    int temporaryFd_ = -1;
+    int writtenFd_ = -1;
     int writes_ = 0;
 };
 
+// How the save goes about it: a new file renamed over the old one, or, for a file with a second
+// name, the record written into the file itself.
+enum class Way { Replace, InPlace };
+
 struct SaveFault {
     const char* name;
+    Way way;
     FaultyFiles::Call call;
     int reason;
     const char* message;
+    bool keepsOld;  // else the new record was written before the failing step
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -253,30 +317,62 @@ protected:
     WorkingDir dir;
 };
 
-TEST_P(SaveFaultTest, AFailedSaveLeavesTheOldRecordAndNoTemporaryFile) {
+TEST_P(SaveFaultTest, AFailedSaveIsReportedAndLeavesOneWholeRecordAndNoTemporaryFile) {
     const SaveFault& fault = GetParam();
     WorkingDir::write(recordBytes(someFields));
+    std::set<std::string> names{"Tolvane.ini"};
+    if (fault.way == Way::InPlace) {
+        std::filesystem::create_hard_link("Tolvane.ini", "second");
+        names.insert("second");
+    }
     SettingsFile file("Tolvane.ini", std::make_shared<FaultyFiles>(fault.call, fault.reason));
     EXPECT_EQ(messageOf([&] { file.save(SettingsRecord::defaults()); }), fault.message);
-    EXPECT_EQ(WorkingDir::read(), recordBytes(someFields));
-    EXPECT_EQ(dir.entries(), std::set<std::string>{"Tolvane.ini"});
+    EXPECT_EQ(WorkingDir::read(),
+              fault.keepsOld ? recordBytes(someFields) : fixtures::defaultFileBytes);
+    EXPECT_EQ(dir.entries(), names);
+    if (fault.way == Way::InPlace) {
+        EXPECT_EQ(WorkingDir::read("second"), WorkingDir::read());
+    }
 }
+
+using Call = FaultyFiles::Call;
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SaveFaultTest,
     ::testing::Values(
-        SaveFault{"NoSpace", FaultyFiles::Call::Write, ENOSPC, "Disk full"},
-        SaveFault{"QuotaExceeded", FaultyFiles::Call::Write, EDQUOT, "Disk full"},
-        SaveFault{"ShortWrite", FaultyFiles::Call::ShortWrite, 0, "Disk full"},
-        SaveFault{"WriteIoError", FaultyFiles::Call::Write, EIO, "I/O error 5"},
-        SaveFault{"FsyncIoError", FaultyFiles::Call::Fsync, EIO, "I/O error 5"},
-        SaveFault{"CloseIoError", FaultyFiles::Call::Close, EIO, "I/O error 5"},
-        SaveFault{"TooManyFiles", FaultyFiles::Call::Create, EMFILE, "Too many open files"},
-        SaveFault{"SystemFileTable", FaultyFiles::Call::Create, ENFILE, "Too many open files"},
-        SaveFault{"ReadOnlyFileSystem", FaultyFiles::Call::Create, EROFS, "File access denied"},
-        SaveFault{"RenameRefused", FaultyFiles::Call::Rename, EPERM, "File access denied"},
-        SaveFault{"RenameOtherError", FaultyFiles::Call::Rename, EBUSY, "I/O error 16"}),
+        SaveFault{"NoSpace", Way::Replace, Call::Write, ENOSPC, "Disk full", true},
+        SaveFault{"QuotaExceeded", Way::Replace, Call::Write, EDQUOT, "Disk full", true},
+        SaveFault{"ShortWrite", Way::Replace, Call::ShortWrite, 0, "Disk full", true},
+        SaveFault{"WriteIoError", Way::Replace, Call::Write, EIO, "I/O error 5", true},
+        SaveFault{"FsyncIoError", Way::Replace, Call::Fsync, EIO, "I/O error 5", true},
+        SaveFault{"TooManyFiles", Way::Replace, Call::Create, EMFILE, "Too many open files", true},
+        SaveFault{"SystemFileTable", Way::Replace, Call::Create, ENFILE, "Too many open files",
+                  true},
+        SaveFault{"ReadOnlyFileSystem", Way::Replace, Call::Create, EROFS, "File access denied",
+                  true},
+        SaveFault{"RenameRefused", Way::Replace, Call::Rename, EPERM, "File access denied", true},
+        SaveFault{"RenameOtherError", Way::Replace, Call::Rename, EBUSY, "I/O error 16", true},
+        // Closed after the rename, which put the new record in place.
+        SaveFault{"CloseIoError", Way::Replace, Call::Close, EIO, "I/O error 5", false},
+        SaveFault{"InPlaceNoSpace", Way::InPlace, Call::Write, ENOSPC, "Disk full", true},
+        SaveFault{"InPlaceWriteIoError", Way::InPlace, Call::Write, EIO, "I/O error 5", true},
+        // Half the record stored: its bytes are put back.
+        SaveFault{"InPlaceShortWrite", Way::InPlace, Call::ShortWrite, 0, "Disk full", true},
+        SaveFault{"InPlacePartialWrite", Way::InPlace, Call::PartialWrite, 0, "Disk full", true},
+        SaveFault{"InPlaceFsyncIoError", Way::InPlace, Call::Fsync, EIO, "I/O error 5", false},
+        SaveFault{"InPlaceCloseIoError", Way::InPlace, Call::Close, EIO, "I/O error 5", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A directory that takes no new file does not stop a save to a file that may be written: the
+// record goes into the file itself.
+TEST(SettingsFileFaults, ADirectoryThatTakesNoNewFileIsNoObstacleToAWritableFile) {
+    WorkingDir dir;
+    WorkingDir::write(recordBytes(someFields));
+    SettingsFile file("Tolvane.ini", std::make_shared<FaultyFiles>(Call::Create, EACCES));
+    file.save(SettingsRecord::defaults());
+    EXPECT_EQ(WorkingDir::read(), fixtures::defaultFileBytes);
+    EXPECT_EQ(dir.entries(), std::set<std::string>{"Tolvane.ini"});
+}
 
 TEST(SettingsFileFaults, APartialWriteIsCarriedOnToTheEnd) {
     WorkingDir dir;
@@ -292,8 +388,7 @@ TEST(SettingsFileFaults, LoadFailuresNameTheirCause) {
         int reason;
         const char* message;
     };
-    for (const Case c : {Case{FaultyFiles::Call::OpenExisting, ENOENT, "File not found"},
-                         Case{FaultyFiles::Call::OpenExisting, EMFILE, "Too many open files"},
+    for (const Case c : {Case{FaultyFiles::Call::OpenExisting, EMFILE, "Too many open files"},
                          Case{FaultyFiles::Call::OpenExisting, EACCES, "File access denied"},
                          Case{FaultyFiles::Call::Read, EIO, "I/O error 5"}}) {
         SCOPED_TRACE(c.message);
