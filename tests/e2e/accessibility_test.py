@@ -31,14 +31,15 @@ TABS = {
     ENGLISH: ["VideoRate", "DiskSpace", "Prop.Calc", "Calc!", "Help", "About"],
 }
 
-# What a reader must find on each page, in each language, as (role, name). A list is named by
-# the label linked to it (its own name is the item it shows); a result is a label named by its
-# value and described by the label beside it, written here as ("result", description).
+# The keys of the Calc! page; their captions are the same in both languages.
 KEYS = ["1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "=", "/", "*", "-", "+", "*16",
         "/16", "*32", "/32", "C"]
 
 
 def page_expectations(language):
+    """What a reader must find on each page, as (role, name). A list is named by the label
+    linked to it (its own name is the item it shows); a result is a label named by its value and
+    described by the label beside it, written here as ("result", description)."""
     ru = language == RUSSIAN
 
     def t(russian, english):
@@ -424,7 +425,6 @@ def check_expected(readings, expected, where):
 
 class Window:
     def __init__(self, processes, work, program, xdrive):
-        self.processes = processes
         self.xdrive = xdrive
         self.opened = os.path.join(work, "opened")
         # The desktop's opener stands in with one that notes the address.
@@ -509,6 +509,8 @@ class Window:
 def walk_pages(window, language):
     where = "window (%s)" % language
     print("%s:" % where)
+    check(window.language_is(language), "%s: the tabs read %r" % (
+        where, [t.get_name() for t in window.tabs()]))
     readings = [Reading(n) for n in window.window_controls()]
     for reading in readings:
         print(reading.line())
@@ -532,7 +534,8 @@ def walk_pages(window, language):
 
 
 def output_of(window):
-    return Reading(window.find(0, "result", window.output_description)).name
+    """The VideoRate result, while the window speaks Russian."""
+    return Reading(window.find(0, "result", "Устан. DivX битрейт")).name
 
 
 def radio_pair_moves_with_arrows(window):
@@ -604,8 +607,9 @@ def actions_reach_the_page(window):
         with open(window.opened) as file:
             return file.read().split()
 
+    # Each address goes to an opener of its own, and they may finish in any order.
     wait_for("the four addresses to open", lambda: len(opened()) >= 4)
-    check(opened() == expected, "opened %r, not %r" % (opened(), expected))
+    check(sorted(opened()) == sorted(expected), "opened %r, not %r" % (opened(), expected))
 
 
 def switch_language(window, language):
@@ -631,7 +635,6 @@ def main():
         start_buses(processes, work, daemon, launcher)
         Atspi = atspi_module()
         window = Window(processes, work, program, xdrive)
-        window.output_description = "Устан. DivX битрейт"
         # A first start restores the defaults, Russian among them, and shows VideoRate.
         wait_for("the restore", lambda: window.language_is(RUSSIAN) and has_state(
             window.page(0), Atspi.StateType.SHOWING) and output_of(window))
