@@ -71,14 +71,17 @@ UpDown::UpDown(EventHost& host, std::string_view name, Edit& buddy, std::int32_t
     buddy_.upDown_ = this;
 }
 
+std::int32_t UpDown::value() const {
+    try {
+        return calc::parseInteger(buddy_.text());
+    } catch (const Error&) {
+        return position_;
+    }
+}
+
 void UpDown::arrow(Arrow direction) {
     host_.guard([this, direction] {
-        // Start from the edit's number; when it holds none, from where the arrows last left it.
-        std::int64_t start = position_;
-        try {
-            start = calc::parseInteger(buddy_.text());
-        } catch (const Error&) {
-        }
+        const std::int64_t start = value();
         const std::int64_t delta = direction == Arrow::Up ? step_ : -std::int64_t{step_};
         std::int64_t next = std::clamp<std::int64_t>(start + delta, min_, max_);
         // Never past the range, never a jump from one end to the other, and never a move against

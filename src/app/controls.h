@@ -190,6 +190,9 @@ public:
     std::int32_t max() const { return max_; }
     std::int32_t step() const { return step_; }
     std::int32_t position() const { return position_; }
+    // The number the next arrow starts from: the edit's number, or, when the edit holds none,
+    // where the arrows last left it.
+    std::int32_t value() const;
     Edit& buddy() const { return buddy_; }
 
     std::function<void(Arrow)> onClick;
@@ -243,6 +246,7 @@ public:
     static void pair(RadioButton& a, RadioButton& b);
 
     bool checked() const { return checked_; }
+    RadioButton* partner() const { return partner_; }
     // Program: selecting an unselected button clears its partner silently and raises click,
     // unguarded: an error of the click handler ends the caller too.
     void select();

@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/content.h"
 #include "app/view/desktop.h"
 #include "fixture.h"
 
@@ -66,6 +68,19 @@ QStringList cutOffTexts(const QWidget* window) {
 QString accessibleText(QWidget* widget, QAccessible::Text which) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
     return face ? face->text(which) : QString();
+}
+
+// The names of the labels that announce a control.
+QStringList labelsOf(QWidget* widget) {
+    QStringList names;
+    for (const auto& [label, relation] :
+         QAccessible::queryAccessibleInterface(widget)->relations(QAccessible::Label))
+        names << label->text(QAccessible::Name);
+    return names;
+}
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
@@ -160,6 +175,110 @@ private slots:
         f.showPage(f.form.TabSheet3);
         QCOMPARE(name("PC16"), QStringLiteral("Введите ширину кадра"));
         QCOMPARE(name("AspectRadioB2"), QStringLiteral("Размер кадра (ш/в), Другой"));
+    }
+
+    void lists_are_announced_by_the_caption_of_their_label() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        auto labels = [&f](const char* list) { return labelsOf(f.window->widgetOf(list)); };
+
+        QCOMPARE(labels("LangBox"), QStringList{"Language :"});
+        QCOMPARE(labels("SoundBox"), QStringList{"Input Sound Rate:"});
+        QCOMPARE(labels("HDDSpaceG"), QStringList{"Input Space (Mb):"});
+
+        tolvane::testing::applyCaptions(f.form, tolvane::lang::Language::Russian);
+        QCOMPARE(labels("SoundBox11"), QStringList{"Введ. поток Аудио 3:"});
+        QCOMPARE(labels("LangBox"), QStringList{"Language :"});
+        f.showPage(f.form.TabSheet3);
+        QCOMPARE(labels("AspectRatioChoice"), QStringList{"Размер кадра (ш/в):"});
+
+        // Every list of the window, on every page.
+        for (int page = 0; page < 6; ++page) f.window->ensurePage(page);
+        const auto lists = f.window->findChildren<QComboBox*>();
+        QCOMPARE(lists.size(), 9);
+        for (QComboBox* list : lists)
+            QVERIFY2(labelsOf(list).size() == 1, qPrintable(list->objectName()));
+    }
+
+    void controls_read_as_what_they_are() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        auto face = [&f](const char* name) {
+            return QAccessible::queryAccessibleInterface(f.window->widgetOf(name));
+        };
+
+        QCOMPARE(face("VideoRadioB1")->role(), QAccessible::RadioButton);
+        QVERIFY(face("VideoRadioB1")->state().checked);
+        QCOMPARE(face("VideoRadioB2")->role(), QAccessible::RadioButton);
+        QVERIFY(!face("VideoRadioB2")->state().checked);
+        QVERIFY(face("VideoRadioB2")
+                    ->actionInterface()
+                    ->actionNames()
+                    .contains(QAccessibleActionInterface::toggleAction()));
+
+        QAccessibleInterface* upDown = face("UpDown1");
+        QCOMPARE(upDown->role(), QAccessible::SpinBox);
+        QCOMPARE(upDown->text(QAccessible::Name), QStringLiteral("Input Length Video (minutes)"));
+        QCOMPARE(upDown->actionInterface()->actionNames(),
+                 QStringList({QAccessibleActionInterface::increaseAction(),
+                              QAccessibleActionInterface::decreaseAction()}));
+        QCOMPARE(upDown->valueInterface()->currentValue(), QVariant(1));
+        QCOMPARE(upDown->valueInterface()->minimumValue(), QVariant(1));
+        QCOMPARE(upDown->valueInterface()->maximumValue(), QVariant(240));
+        f.form.LeInput.setText("57");
+        QCOMPARE(upDown->valueInterface()->currentValue(), QVariant(57));
+
+        QCOMPARE(face("Image1")->role(), QAccessible::Graphic);
+        QCOMPARE(face("Image1")->text(QAccessible::Name), QStringLiteral("Video length"));
+        QVERIFY(!face("Image1")->text(QAccessible::Description).isEmpty());
+
+        QAccessibleInterface* banner = face("Image9");
+        QCOMPARE(banner->role(), QAccessible::Link);
+        QCOMPARE(banner->text(QAccessible::Name), QStringLiteral("Tolvane logo"));
+        QCOMPARE(banner->text(QAccessible::Description), q(tolvane::content::webAddress1));
+
+        f.showPage(f.form.TabSheet4);
+        for (const char* name : {"Label26", "Label22", "Label25", "Label28"}) {
+            QAccessibleInterface* link = face(name);
+            QCOMPARE(link->role(), QAccessible::Link);
+            QCOMPARE(
+                link->text(QAccessible::Name),
+                q(f.form.find(name) ? static_cast<tolvane::Label*>(f.form.find(name))->caption()
+                                    : std::string()));
+            // A press opens it; the keyboard order still passes it by.
+            QCOMPARE(link->actionInterface()->actionNames(),
+                     QStringList{QAccessibleActionInterface::pressAction()});
+            QVERIFY(!link->state().focusable);
+        }
+    }
+
+    void names_that_no_label_gives_follow_the_language() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        f.window->ensurePage(3);
+        f.window->ensurePage(4);
+        auto name = [&f](const char* control) {
+            return accessibleText(f.window->widgetOf(control), QAccessible::Name);
+        };
+
+        QCOMPARE(name("Memo1"), QStringLiteral("Help"));
+        QCOMPARE(name("CalcOut"), QStringLiteral("Result"));
+        QCOMPARE(name("Image1"), QStringLiteral("Video length"));
+
+        f.form.LangBox.setPosition(0);
+        QCOMPARE(name("Memo1"), QStringLiteral("Справка"));
+        QCOMPARE(name("CalcOut"), QStringLiteral("Результат"));
+        QCOMPARE(name("Image9"), QStringLiteral("Логотип Tolvane"));
+        // A page built later speaks the language already picked.
+        f.showPage(f.form.TabSheet3);
+        QCOMPARE(name("Image11"), QStringLiteral("Схема кадра"));
+
+        f.form.LangBox.setPosition(1);
+        QCOMPARE(name("Image11"), QStringLiteral("Frame diagram"));
+        QCOMPARE(name("CalcOut"), QStringLiteral("Result"));
     }
 
     void result_labels_expose_their_text_to_assistive_technology() {

@@ -1,5 +1,6 @@
 // The view turns real user input into the model's user verbs and shows what the model changed.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -216,6 +217,91 @@ private slots:
         QVERIFY(custom->isChecked());
         QVERIFY(!f.widget<QRadioButton>("VideoRadioB1")->isChecked());
         QVERIFY(f.form.VideoRadioB2.checked());
+    }
+
+    void an_arrow_key_on_a_radio_button_clicks_its_partner_and_moves_the_focus() {
+        WindowFixture f;
+        prepareVideoRate(f.form);
+        f.form.LeInput.setText("90");
+        f.form.DiInput.setText("700");
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        int clicks = 0;
+        auto onClick = f.form.VideoRadioB2.onClick;
+        f.form.VideoRadioB2.onClick = [&] {
+            ++clicks;
+            onClick();
+        };
+        auto* preset = f.widget<QRadioButton>("VideoRadioB1");
+        auto* custom = f.widget<QRadioButton>("VideoRadioB2");
+        const std::string presetOutput = f.form.Output.caption();
+        QCOMPARE(presetOutput, std::string("474 Kbit/s"));
+        preset->setFocus();
+
+        QTest::keyClick(preset, Qt::Key_Right);
+
+        QVERIFY(f.form.VideoRadioB2.checked());
+        QCOMPARE(clicks, 1);
+        QVERIFY(custom->isChecked() && !preset->isChecked());
+        QCOMPARE(f.form.Output.caption(), std::string("549 Kbit/s"));
+        QCOMPARE(QApplication::focusWidget(), custom);
+        // The selected button is now the pair's stop for the Tab key.
+        QVERIFY(custom->focusPolicy() & Qt::TabFocus);
+        QVERIFY(!(preset->focusPolicy() & Qt::TabFocus));
+
+        // Every arrow goes to the other button of the pair, either way round.
+        QTest::keyClick(custom, Qt::Key_Left);
+        QVERIFY(f.form.VideoRadioB1.checked() && preset->isChecked());
+        QCOMPARE(f.form.Output.caption(), presetOutput);
+        QCOMPARE(QApplication::focusWidget(), preset);
+        QTest::keyClick(preset, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), custom);
+        QTest::keyClick(custom, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), preset);
+        QVERIFY(f.form.VideoRadioB1.checked());
+        QCOMPARE(clicks, 2);
+        QVERIFY(f.errors.empty());
+    }
+
+    void actions_of_assistive_technology_are_user_actions() {
+        WindowFixture f;
+        std::vector<std::string> opened;
+        f.form.setUrlOpener([&opened](const std::string& address) { opened.push_back(address); });
+        prepareVideoRate(f.form);
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        auto face = [&f](const char* name) {
+            return QAccessible::queryAccessibleInterface(f.window->widgetOf(name));
+        };
+
+        // Text written into an edit is typed; a display keeps the model's text.
+        face("LeInput")->setText(QAccessible::Value, QStringLiteral("90"));
+        QCOMPARE(f.form.LeInput.text(), std::string("90"));
+        QCOMPARE(f.form.Output.caption(), std::string("474 Kbit/s"));
+
+        face("UpDown1")->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+        QTRY_COMPARE(f.form.LeInput.text(), std::string("91"));
+        QCOMPARE(f.widget<QLineEdit>("LeInput")->text(), QStringLiteral("91"));
+
+        face("VideoRadioB2")
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_VERIFY(f.form.VideoRadioB2.checked());
+        QVERIFY(f.widget<QRadioButton>("VideoRadioB2")->isChecked());
+
+        f.showPage(f.form.TabSheet5);
+        face("CalcOut")->setText(QAccessible::Value, QStringLiteral("12"));
+        QCOMPARE(f.form.CalcOut.text(), std::string("0"));
+        QCOMPARE(f.widget<QLineEdit>("CalcOut")->text(), QStringLiteral("0"));
+
+        f.showPage(f.form.TabSheet4);
+        face("Label25")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        face("Image9")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        const std::vector<std::string> expected{
+            "mailto:" + std::string(tolvane::content::mailAddress1),
+            std::string(tolvane::content::webAddress1)};
+        QTRY_COMPARE(opened, expected);
+        QVERIFY(f.errors.empty());
     }
 
     void a_click_in_DiInput_selects_the_custom_size() {

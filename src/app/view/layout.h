@@ -71,9 +71,9 @@ struct ControlLayout {
     Color color = colors::windowText;
     BevelShape bevel = BevelShape::None;
     Picture picture = Picture::None;
-    bool autoSize = false;    // a label that grows to its text from its left edge
-    bool fillsPage = false;   // takes the whole client area of its page
-    bool handCursor = false;  // links
+    bool autoSize = false;   // a label that grows to its text from its left edge
+    bool fillsPage = false;  // takes the whole client area of its page
+    bool link = false;       // a hand pointer, and read as a link
 };
 
 inline constexpr std::string_view formName = "Form1";
@@ -135,7 +135,7 @@ constexpr ControlLayout link(std::string_view name, int top) {
             .box = {136, top, 161, 16},
             .text = link13,
             .align = Align::Center,
-            .handCursor = true};
+            .link = true};
 }
 constexpr ControlLayout result(std::string_view name, std::string_view parent, Box box,
                                Fill fill = Fill::None) {
@@ -169,7 +169,7 @@ inline constexpr auto controlLayouts = [] {
                       .kind = Kind::Picture,
                       .box = {0, 322, 339, 68},
                       .picture = Picture::Banner,
-                      .handCursor = true},
+                      .link = true},
 
         // VideoRate.
         picture("Image1", video, {8, 0, 26, 26}, Picture::Length),
@@ -365,6 +365,7 @@ struct SpokenLabel {
 inline constexpr auto spokenLabels = std::to_array<SpokenLabel>({
     {"LangBox", Naming::Name, "StaticText3"},
     {"LeInput", Naming::Name, "Label1"},
+    {"UpDown1", Naming::Name, "Label1"},
     {"SoundBox", Naming::Name, "Label2"},
     {"SoundBox1", Naming::Name, "Label3"},
     {"SoundBox11", Naming::Name, "Label14"},
@@ -372,20 +373,68 @@ inline constexpr auto spokenLabels = std::to_array<SpokenLabel>({
     {"VideoRadioB1", Naming::Name, "Label15"},
     {"VideoRadioB2", Naming::Name, "Label15", "Label19"},
     {"DiInput", Naming::Name, "Label15", "Label19"},
+    {"UpDown2", Naming::Name, "Label15", "Label19"},
     {"Output", Naming::Description, "Label4"},
     {"LeInput2", Naming::Name, "Label5"},
+    {"UpDown3", Naming::Name, "Label5"},
     {"SoundBox2", Naming::Name, "Label6"},
     {"SoundBox21", Naming::Name, "Label20"},
     {"SoundBox22", Naming::Name, "Label21"},
     {"DiInput2", Naming::Name, "Label7"},
+    {"UpDown4", Naming::Name, "Label7"},
     {"Output2", Naming::Description, "Label8"},
     {"AspectRatioChoice", Naming::Name, "FrameF"},
     {"AspectRadioB1", Naming::Name, "FrameF"},
     {"AspectRadioB2", Naming::Name, "FrameF", "Label17"},
     {"FFac", Naming::Name, "FrameF", "Label17"},
+    {"UpDown6", Naming::Name, "FrameF", "Label17"},
     {"PC16", Naming::Name, "Label11"},
+    {"UpDown5", Naming::Name, "Label11"},
     {"PC9", Naming::Description, "Label12"},
     {"NearValue", Naming::Description, "Label16"},
+    // The banner opens the address that the first web link shows.
+    {"Image9", Naming::Description, "Label26"},
+});
+
+// Names for what no label on screen describes: the help text, the keypad's display and the
+// pictures. They are spoken only, never shown, and follow the language picked in LangBox.
+struct SpokenText {
+    std::string_view control;
+    Naming naming;
+    std::string_view russian;  // UTF-8
+    std::string_view english;
+};
+
+inline constexpr auto spokenTexts = std::to_array<SpokenText>({
+    {"Memo1", Naming::Name, "Справка", "Help"},
+    {"CalcOut", Naming::Name, "Результат", "Result"},
+    {"Image9", Naming::Name, "Логотип Tolvane", "Tolvane logo"},
+    {"Image1", Naming::Name, "Длина фильма", "Video length"},
+    {"Image1", Naming::Description, "Часы над киноплёнкой", "A clock over a film strip"},
+    {"Image2", Naming::Name, "Звук", "Sound"},
+    {"Image2", Naming::Description, "Громкоговоритель со звуковыми волнами",
+     "A loudspeaker with sound waves"},
+    {"Image3", Naming::Name, "Место на диске", "Disk space"},
+    {"Image3", Naming::Description, "Диск над дисководом", "A disc over a drive"},
+    {"Image4", Naming::Name, "Битрейт", "Bitrate"},
+    {"Image4", Naming::Description, "Вопросительный знак над красно-чёрной полосой",
+     "A question mark over a red and black stripe"},
+    {"Image5", Naming::Name, "Длина фильма", "Video length"},
+    {"Image5", Naming::Description, "Часы над киноплёнкой", "A clock over a film strip"},
+    {"Image6", Naming::Name, "Звук", "Sound"},
+    {"Image6", Naming::Description, "Громкоговоритель со звуковыми волнами",
+     "A loudspeaker with sound waves"},
+    {"Image7", Naming::Name, "Битрейт", "Bitrate"},
+    {"Image7", Naming::Description, "Вопросительный знак над красно-чёрной полосой",
+     "A question mark over a red and black stripe"},
+    {"Image8", Naming::Name, "Место на диске", "Disk space"},
+    {"Image8", Naming::Description, "Диск над дисководом", "A disc over a drive"},
+    {"Image11", Naming::Name, "Схема кадра", "Frame diagram"},
+    {"Image11", Naming::Description, "Кадр с шириной W и высотой H",
+     "A frame with its width W and its height H"},
+    {"Image12", Naming::Name, "Tolvane", "Tolvane"},
+    {"Image12", Naming::Description, "Киноплёнка, сходящая с катушки, за диском",
+     "A film reel unwinding behind a disc"},
 });
 
 }  // namespace tolvane::view

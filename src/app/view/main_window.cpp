@@ -17,9 +17,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/view/accessible.h"
 #include "app/view/desktop.h"
 #include "app/view/font_book.h"
 #include "app/view/widgets.h"
+#include "lang/captions.h"
 
 namespace tolvane::view {
 namespace {
@@ -130,7 +132,7 @@ void syncComboBox(const ComboBox& model, QComboBox& widget) {
     widget.setCurrentIndex(model.position());
 }
 
-void syncRadioButton(const RadioButton& model, QRadioButton& widget) {
+void syncRadioButton(const RadioButton& model, QAbstractButton& widget) {
     const QSignalBlocker blocker(widget);
     widget.setChecked(model.checked());
     // Of a pair only the selected button is reached with the Tab key; a click still focuses
@@ -151,6 +153,13 @@ QPixmap pixmapOf(Picture picture, qreal devicePixelRatio) {
         QPixmapCache::insert(key, pixmap);
     }
     return pixmap;
+}
+
+void setSpoken(QWidget& widget, Naming naming, const QString& text) {
+    if (naming == Naming::Name)
+        widget.setAccessibleName(text);
+    else
+        widget.setAccessibleDescription(text);
 }
 
 QString spokenCaption(std::string_view caption) {
@@ -183,8 +192,10 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent)
     form_.setDecimalSeparator(systemDecimalSeparator());
     form_.setCloseRequest([this] { close(); });
 
+    installAccessibleInterfaces();
     buildRows(formName);
     for (const SpokenLabel& spoken : spokenLabels) refreshSpokenNames(spoken.label);
+    refreshSpokenTexts();
     widgetOf(windowKeyboardOrder[0])->setFocus();
 
     // A new place at every start: the middle of the screen.
@@ -300,7 +311,7 @@ W* MainWindow::placed(const ControlLayout& row, W* widget) {
         widget->setGeometry(row.box.left, row.box.top, row.box.width, row.box.height);
     }
     if (row.text != windowFont) widget->setFont(fonts_.font(row.text));
-    if (row.handCursor) widget->setCursor(Qt::PointingHandCursor);
+    if (row.link) widget->setCursor(Qt::PointingHandCursor);
     return widget;
 }
 
@@ -353,6 +364,7 @@ void MainWindow::ensurePage(int index) {
     for (const SpokenLabel& spoken : spokenLabels) {
         if (widgetOf(spoken.control)) refreshSpokenNames(spoken.label);
     }
+    refreshSpokenTexts();
 }
 
 std::vector<QWidget*> MainWindow::keyboardStops() const {
@@ -394,16 +406,32 @@ void MainWindow::refreshSpokenNames(std::string_view label) {
         if (!spoken.secondLabel.empty())
             text +=
                 QStringLiteral(", ") + spokenCaption(model<Label>(spoken.secondLabel).caption());
-        if (spoken.naming == Naming::Name)
-            widget->setAccessibleName(text);
-        else
-            widget->setAccessibleDescription(text);
+        setSpoken(*widget, spoken.naming, text);
+        // A list is read by Qt as its current item; the link from its label is what a reader
+        // announces it by.
+        if (auto* list = qobject_cast<QComboBox*>(widget)) {
+            if (auto* caption = qobject_cast<QLabel*>(widgetOf(spoken.label)))
+                caption->setBuddy(list);
+        }
+    }
+}
+
+void MainWindow::refreshSpokenTexts() {
+    // Until a language is applied the window shows its creation texts, which are English.
+    const lang::Language language =
+        lang::languageAt(form_.LangBox.position()).value_or(lang::Language::English);
+    for (const SpokenText& spoken : spokenTexts) {
+        if (QWidget* widget = widgetOf(spoken.control))
+            setSpoken(
+                *widget, spoken.naming,
+                qstring(language == lang::Language::Russian ? spoken.russian : spoken.english));
     }
 }
 
 QWidget* MainWindow::buildLabel(const ControlLayout& row, QWidget* parent) {
     Label& label = model<Label>(row.name);
     auto* widget = placed(row, new ClickLabel(parent));
+    widget->link = row.link;
     widget->setTextFormat(Qt::PlainText);
     widget->setAlignment(alignmentOf(row.align));
     if (row.fill != Fill::None) {
@@ -421,6 +449,7 @@ QWidget* MainWindow::buildLabel(const ControlLayout& row, QWidget* parent) {
 QWidget* MainWindow::buildPicture(const ControlLayout& row, QWidget* parent) {
     Image& image = model<Image>(row.name);
     auto* widget = placed(row, new ClickLabel(parent));
+    widget->link = row.link;
     widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     widget->setPixmap(pixmapOf(row.picture, qApp->devicePixelRatio()));
     widget->onClick = [&image] { image.click(); };
@@ -439,8 +468,10 @@ QWidget* MainWindow::buildEdit(const ControlLayout& row, QWidget* parent) {
         }
         setColor(*widget, QPalette::Text, colorOf(row.color, *widget));
     }
-    connect(widget, &QLineEdit::textEdited, this, [&edit, widget](const QString& text) {
-        edit.type(text.toStdString());
+    // Every change that does not come from the model is the user's: typing, and also the text
+    // an assistive technology writes. A display takes none of them and shows the model's text.
+    connect(widget, &QLineEdit::textChanged, this, [&edit, widget](const QString& text) {
+        if (!widget->isReadOnly()) edit.type(text.toStdString());
         syncEdit(edit, *widget);
     });
     widget->onClick = [&edit] { edit.click(); };
@@ -456,6 +487,7 @@ QWidget* MainWindow::buildEdit(const ControlLayout& row, QWidget* parent) {
 QWidget* MainWindow::buildUpDown(const ControlLayout& row, QWidget* parent) {
     UpDown& upDown = model<UpDown>(row.name);
     auto* widget = placed(row, new UpDownWidget(parent));
+    widget->model = &upDown;
     widget->onArrow = [&upDown](Arrow arrow) { arrow == Arrow::Up ? upDown.up() : upDown.down(); };
     return widget;
 }
@@ -479,19 +511,31 @@ QWidget* MainWindow::buildComboBox(const ControlLayout& row, QWidget* parent) {
         list.dropDown();
         syncComboBox(list, *widget);
     };
-    hook(list, [&list, widget] { syncComboBox(list, *widget); });
+    hook(list, [this, &list, widget] {
+        syncComboBox(list, *widget);
+        // The names that no label gives follow the language picked here.
+        if (&list == &form_.LangBox) refreshSpokenTexts();
+    });
     return widget;
 }
 
 QWidget* MainWindow::buildRadioButton(const ControlLayout& row, QWidget* parent) {
     RadioButton& radio = model<RadioButton>(row.name);
-    auto* widget = placed(row, new QRadioButton(parent));
+    auto* widget = placed(row, new ModelRadioButton(parent));
     // The model pairs the buttons and decides; Qt only shows.
     widget->setAutoExclusive(false);
     connect(widget, &QAbstractButton::clicked, this, [&radio, widget] {
         radio.click();
         syncRadioButton(radio, *widget);
     });
+    // An arrow key is a click on the other button of the pair, which then takes the focus as
+    // the pair's one stop in the keyboard order.
+    widget->onArrowKey = [this, &radio] {
+        RadioButton* partner = radio.partner();
+        if (!partner) return;
+        partner->click();
+        if (QWidget* other = widgetOf(partner->name())) other->setFocus(Qt::TabFocusReason);
+    };
     hook(radio, [&radio, widget] { syncRadioButton(radio, *widget); });
     return widget;
 }

@@ -67,6 +67,7 @@ private:
     // The widgets the Tab key visits now, in order.
     std::vector<QWidget*> keyboardStops() const;
     void refreshSpokenNames(std::string_view label);
+    void refreshSpokenTexts();
     void showPage(int index);
     // Builds the selected page, unless the window is not yet on screen or a timer tick is still
     // changing pages.

@@ -41,6 +41,25 @@ void ModelLineEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
+void ModelRadioButton::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (plain && onArrowKey) {
+                event->accept();
+                onArrowKey();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    QRadioButton::keyPressEvent(event);
+}
+
 void ModelComboBox::showPopup() {
     if (onDropDown) onDropDown();
     QComboBox::showPopup();

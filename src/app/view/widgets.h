@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -16,12 +17,14 @@
 
 namespace tolvane::view {
 
-// A label or picture that reports a left click: pressed and released inside it.
+// A label or picture that reports a left click: pressed and released inside it. A link is read
+// to assistive technology as a link whose one action is that click; it still takes no focus.
 class ClickLabel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
     std::function<void()> onClick;
+    bool link = false;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -54,12 +57,26 @@ public:
     void showPopup() override;
 };
 
+// A radio button whose arrow keys select the other button of its pair instead of moving the
+// focus on, as radio buttons do on every desktop.
+class ModelRadioButton : public QRadioButton {
+    Q_OBJECT
+public:
+    using QRadioButton::QRadioButton;
+    std::function<void()> onArrowKey;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
 // Two arrow buttons bound to an edit. An arrow acts when pressed and repeats while held.
 class UpDownWidget : public QWidget {
     Q_OBJECT
 public:
     explicit UpDownWidget(QWidget* parent = nullptr);
     std::function<void(Arrow)> onArrow;
+    // Read by assistive technology for the number and the range.
+    const UpDown* model = nullptr;
 
     static constexpr int repeatDelayMs = 400;
     static constexpr int repeatIntervalMs = 60;
