@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/form.h"
@@ -26,6 +27,7 @@ struct NameTables {
     std::span<const std::string_view> windowKeyboardOrder = view::windowKeyboardOrder;
     std::span<const view::KeyboardStop> pageKeyboardOrder = view::pageKeyboardOrder;
     std::span<const view::SpokenLabel> spokenLabels = view::spokenLabels;
+    std::span<const view::SpokenText> spokenTexts = view::spokenTexts;
 };
 
 template <class T>
@@ -146,6 +148,13 @@ std::vector<std::string> nameFaults(const TForm1& form, const NameTables& tables
         needLabel(spoken.label);
         if (!spoken.secondLabel.empty()) needLabel(spoken.secondLabel);
     }
+
+    std::set<std::pair<std::string_view, view::Naming>> texts;
+    for (const view::SpokenText& spoken : tables.spokenTexts) {
+        if (!rowOf(spoken.control)) fault("spoken text", spoken.control, "not in the layout");
+        if (!texts.insert({spoken.control, spoken.naming}).second)
+            fault("spoken text", spoken.control, "a second text of the same kind");
+    }
     return faults;
 }
 
@@ -188,7 +197,12 @@ TEST(ControlNames, ASlipInAnyTableIsReported) {
                                           view::pageKeyboardOrder.end());
     stops[0].page = "TabSheet2";  // LeInput lives on the VideoRate page
     std::vector<view::SpokenLabel> spoken(view::spokenLabels.begin(), view::spokenLabels.end());
-    spoken[7].secondLabel = "Label99";
+    std::find_if(spoken.begin(), spoken.end(), [](const view::SpokenLabel& row) {
+        return row.control == "VideoRadioB2";
+    })->secondLabel = "Label99";
+    std::vector<view::SpokenText> texts(view::spokenTexts.begin(), view::spokenTexts.end());
+    texts.front().control = "Memo2";
+    texts.push_back(texts.back());
     const std::string_view windowOrder[] = {"LangBox", "Label9"};
 
     struct Case {
@@ -220,6 +234,10 @@ TEST(ControlNames, ASlipInAnyTableIsReported) {
         {"SpokenLabelMissing",
          {.spokenLabels = spoken},
          "spoken label VideoRadioB2: Label99 is no label"},
+        {"SpokenTextOfNoControl", {.spokenTexts = texts}, "spoken text Memo2: not in the layout"},
+        {"SpokenTextTwice",
+         {.spokenTexts = texts},
+         "spoken text Image12: a second text of the same kind"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

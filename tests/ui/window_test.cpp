@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(labels("SoundBox"), QStringList{"Input Sound Rate:"});
         QCOMPARE(labels("HDDSpaceG"), QStringList{"Input Space (Mb):"});
 
-        tolvane::testing::applyCaptions(f.form, tolvane::lang::Language::Russian);
+        f.pickLanguage(tolvane::lang::Language::Russian);
         QCOMPARE(labels("SoundBox11"), QStringList{"Введ. поток Аудио 3:"});
         QCOMPARE(labels("LangBox"), QStringList{"Language :"});
         f.showPage(f.form.TabSheet3);
