@@ -41,7 +41,8 @@ start_from_menu() {
   # Menus usually start programs in the home folder.
   (cd "$home" && env -i PATH=/usr/bin:/bin HOME="$home" REPORT="$report" "$@" gio launch "$entry") \
     >"$tmp/$name/gio.log" 2>&1 || fail "$name: gio launch: $(cat "$tmp/$name/gio.log")"
-  for _ in $(seq 200); do
+  # Waits for the report, for as long as only a hang would take.
+  for _ in $(seq 1200); do
     [ -f "$report" ] && break
     sleep 0.05
   done

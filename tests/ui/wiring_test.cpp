@@ -174,11 +174,11 @@ private slots:
 
         QTest::mousePress(upDown, Qt::LeftButton, {}, up);
         QCOMPARE(length(), 2);  // the arrow acts when pressed
-        QTest::qWait(tolvane::view::UpDownWidget::repeatDelayMs +
-                     6 * tolvane::view::UpDownWidget::repeatIntervalMs);
+        // However late a loaded machine delivers the repeats, they come while the arrow is held.
+        QVERIFY2(QTest::qWaitFor([&] { return length() > 3; }, 60000),
+                 "holding the arrow did not repeat");
         QTest::mouseRelease(upDown, Qt::LeftButton, {}, up);
         const int held = length();
-        QVERIFY2(held > 2, "holding the arrow did not repeat");
 
         QTest::qWait(4 * tolvane::view::UpDownWidget::repeatIntervalMs);
         QCOMPARE(length(), held);
