@@ -4,7 +4,8 @@
 #   <fuzz binary> <that file>
 # usage: run_fuzzer.sh <fuzz binary> <seed corpus dir> <seconds> <artifacts dir>
 set -euo pipefail
-binary=$1 seeds=$2 seconds=$3 artifacts=$4
+# TOLVANE_FUZZ_SECONDS in the environment overrides the seconds (scripts/fuzz 600).
+binary=$1 seeds=$2 seconds=${TOLVANE_FUZZ_SECONDS:-$3} artifacts=$4
 name=$(basename "$binary")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -76,8 +76,8 @@ TEST(IntegerText, RejectsEverythingElseNamingTheTrimmedText) {
         "abc",
         "0x10",
         "12a",
-        "\xc2\xa0"
-        "5",
+        ("\xc2\xa0"  // a no-break space; the escape would swallow the digit
+         "5"),
         "4 2",
         "--1",
         "1e3",
