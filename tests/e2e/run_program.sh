@@ -130,6 +130,15 @@ case $scenario in
     expect_exit_zero
     expect_length_saved 5a000000
     ;;
+  display_lost_saves)
+    # The X server ends, as it may when a session ends, before anyone closes the window.
+    wait_for_restore
+    type_length 66
+    kill "$xvfb_pid" && wait "$xvfb_pid"
+    xvfb_pid=""
+    expect_exit_zero
+    expect_length_saved 42000000
+    ;;
   sig*_during_typed_letter_box)
     typed_letter_box
     signal_ends_box "${scenario%%_*}" 2

@@ -132,6 +132,7 @@ Ending::Ending(QWidget& window) : window_(window) {
 }
 
 Ending::~Ending() {
+    if (savingOnExit_ == this) savingOnExit_ = nullptr;
     if (closeWhileBlocked_) qApp->removeNativeEventFilter(closeWhileBlocked_.get());
     if (inputStopped_) qApp->removeEventFilter(this);
 }
@@ -167,6 +168,25 @@ void Ending::endNow() {
     closePopups();
     window_.hide();
     QCoreApplication::exit(0);
+}
+
+void Ending::saveOnExit(std::function<void()> save) {
+    static const bool registered = std::atexit(&Ending::processExiting) == 0;
+    if (!registered) return;
+    exitSave_ = std::move(save);
+    savingOnExit_ = exitSave_ ? this : nullptr;
+}
+
+// Runs inside exit(), on the thread that called it: Qt calls it from the event loop of the main
+// thread, where no handler of the form is half done, or only one that waits for its box.
+void Ending::processExiting() {
+    Ending* ending = std::exchange(savingOnExit_, nullptr);
+    if (!ending) return;
+    ending->state_ = State::Forced;
+    ending->exitSave_();
+    std::fflush(nullptr);
+    // The display is gone; the rest of Qt's clean-up has nothing left to do for the user.
+    std::_Exit(0);
 }
 
 void Ending::loopEnded() {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QObject>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,12 @@ public:
     // Closes every list that is open.
     static void closePopups();
 
+    // While set, an exit() called from inside the event loop runs save first and ends the process
+    // with status 0, errors going to the standard error stream. Qt calls exit() when the X11
+    // connection breaks, as when the X server ends with the session before anyone asked the
+    // window to close. An empty function unsets it.
+    void saveOnExit(std::function<void()> save);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -61,6 +68,7 @@ private:
     enum class State { Running, Closing, Closed, Forced };
     class CloseWhileBlocked;
 
+    static void processExiting();
     void windowClosed();
     void closeRequested();
     void dismissBoxes();
@@ -71,6 +79,8 @@ private:
     State state_ = State::Running;
     bool inputStopped_ = false;
     std::unique_ptr<CloseWhileBlocked> closeWhileBlocked_;
+    std::function<void()> exitSave_;
+    static inline Ending* savingOnExit_ = nullptr;
 };
 
 }  // namespace tolvane::view

@@ -39,6 +39,8 @@ int runProgram(int argc, char* argv[], const ProgramHooks& hooks) {
     MainWindow window(form);
     boxParent = &window;
     ending.emplace(window);
+    // When the display goes away under the program, Qt ends the process from inside the loop.
+    ending->saveOnExit([&form] { form.destroy(); });
     if (hooks.windowCreated) hooks.windowCreated(window, form);
     window.show();
     QApplication::exec();
@@ -46,6 +48,7 @@ int runProgram(int argc, char* argv[], const ProgramHooks& hooks) {
     ending->loopEnded();
     Ending::closePopups();
     form.destroy();
+    ending->saveOnExit({});
     return 0;
 }
 
