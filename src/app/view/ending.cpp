@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -174,14 +175,17 @@ void Ending::saveOnExit(std::function<void()> save) {
     static const bool registered = std::atexit(&Ending::processExiting) == 0;
     if (!registered) return;
     exitSave_ = std::move(save);
+    exitThread_ = std::this_thread::get_id();
     savingOnExit_ = exitSave_ ? this : nullptr;
 }
 
 // Runs inside exit(), on the thread that called it: Qt calls it from the event loop of the main
-// thread, where no handler of the form is half done, or only one that waits for its box.
+// thread, where no handler of the form is half done, or only one that waits for its box. Another
+// thread must not touch the form; its exit() ends the process as it always would.
 void Ending::processExiting() {
-    Ending* ending = std::exchange(savingOnExit_, nullptr);
-    if (!ending) return;
+    Ending* ending = savingOnExit_;
+    if (!ending || std::this_thread::get_id() != ending->exitThread_) return;
+    savingOnExit_ = nullptr;
     ending->state_ = State::Forced;
     ending->exitSave_();
     std::fflush(nullptr);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace tolvane::view {
 
@@ -80,6 +81,7 @@ private:
     bool inputStopped_ = false;
     std::unique_ptr<CloseWhileBlocked> closeWhileBlocked_;
     std::function<void()> exitSave_;
+    std::thread::id exitThread_;
     static inline Ending* savingOnExit_ = nullptr;
 };
 
