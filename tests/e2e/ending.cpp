@@ -236,6 +236,8 @@ public:
         wmProtocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
         wmPing_ = XInternAtom(display_, "_NET_WM_PING", False);
         wmDelete_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+        windowType_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
+        tooltipType_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
         XSelectInput(display_, DefaultRootWindow(display_), StructureNotifyMask);
         XSync(display_, False);
     }
@@ -268,7 +270,24 @@ public:
         throw Failure("the program stopped answering");
     }
 
-    // Shown top-level windows other than the main one: an open list or an error box.
+    bool isTooltip(Window window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool tooltip = false;
+        if (XGetWindowProperty(display_, window, windowType_, 0, 16, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success &&
+            data) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count; ++i) tooltip = tooltip || atoms[i] == tooltipType_;
+            XFree(data);
+        }
+        return tooltip;
+    }
+
+    // Shown top-level windows other than the main one and passing tooltips: an open list or an
+    // error box.
     std::vector<Window> others() {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
@@ -278,7 +297,8 @@ public:
         const std::vector<Window> windows(children, children + count);
         if (children) XFree(children);
         for (Window window : windows) {
-            if (window != window_ && x_.viewable(window)) open.push_back(window);
+            if (window != window_ && x_.viewable(window) && !isTooltip(window))
+                open.push_back(window);
         }
         return open;
     }
@@ -356,7 +376,7 @@ private:
     XDriver& x_;
     Display* display_;
     Window window_;
-    Atom wmProtocols_ = 0, wmPing_ = 0, wmDelete_ = 0;
+    Atom wmProtocols_ = 0, wmPing_ = 0, wmDelete_ = 0, windowType_ = 0, tooltipType_ = 0;
     long pings_ = 0;
 };
 
