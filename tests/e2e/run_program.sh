@@ -35,8 +35,9 @@ wait_for_restore() {
   sleep 0.2
 }
 
+# Waits for the end for as long as only a hang would take.
 expect_exit_zero() {
-  for _ in $(seq 150); do
+  for _ in $(seq 600); do
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -64,6 +65,29 @@ type_length() {
   sleep 0.2
 }
 
+# Field 1 of the record holds a letter: the box it raises is shown, and the save at the close
+# fails with the same text, leaving the record of the first start as it was.
+typed_letter_box() {
+  wait_for_restore
+  type_length x
+  box=$("$xdrive" find Tolvane 15000) || fail "no error box for the typed letter"
+}
+
+# A signal while an error box is shown ends the program: the box's text goes to the standard
+# error stream, as does that of the save that then fails; the save runs once.
+signal_ends_box() {
+  local signal=$1 lines=$2 count
+  kill -s "${signal^^}" "$app_pid"
+  expect_exit_zero
+  count=$(grep -cxF "Tolvane: 'x' is not a valid integer value." "$work/app.log")
+  [ "$count" -eq "$lines" ] || fail "the message is on standard error $count times, not $lines"
+  [ "$(settings_hex)" = "$first_start_record" ] || fail "Tolvane.ini is $(settings_hex)"
+  leftovers=$(cd "$work/run" && ls -A | grep -vx 'Tolvane.ini')
+  [ -z "$leftovers" ] || fail "files left beside the settings: $leftovers"
+}
+
+first_start_record="000000005a0000000100000008000000000000008a02000015000000010000005a000000070000000000000000000000""8a020000000000007d00000040020000"
+
 start_display
 start_program
 
@@ -80,8 +104,7 @@ case $scenario in
     wait_for_restore
     "$xdrive" close "$window"
     expect_exit_zero
-    want="000000005a0000000100000008000000000000008a02000015000000010000005a000000070000000000000000000000""8a020000000000007d00000040020000"
-    [ "$(settings_hex)" = "$want" ] || fail "Tolvane.ini is $(settings_hex)"
+    [ "$(settings_hex)" = "$first_start_record" ] || fail "Tolvane.ini is $(settings_hex)"
     ;;
   typed_length_saved_on_close)
     wait_for_restore
@@ -106,6 +129,28 @@ case $scenario in
     kill -TERM "$app_pid"
     expect_exit_zero
     expect_length_saved 5a000000
+    ;;
+  display_lost_saves)
+    # The X server ends, as it may when a session ends, before anyone closes the window.
+    wait_for_restore
+    type_length 66
+    kill "$xvfb_pid" && wait "$xvfb_pid"
+    xvfb_pid=""
+    expect_exit_zero
+    expect_length_saved 42000000
+    ;;
+  sig*_during_typed_letter_box)
+    typed_letter_box
+    signal_ends_box "${scenario%%_*}" 2
+    ;;
+  sig*_during_close_time_box)
+    typed_letter_box
+    "$xdrive" key "$box" Return || fail "cannot close the box"
+    "$xdrive" gone "$box" 15000 || fail "the box stayed open"
+    "$xdrive" close "$window"
+    "$xdrive" gone "$window" 15000 || fail "the window stayed open"
+    "$xdrive" find Tolvane 15000 >/dev/null || fail "no error box for the failed save"
+    signal_ends_box "${scenario%%_*}" 1
     ;;
   *)
     fail "unknown scenario"

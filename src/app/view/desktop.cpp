@@ -104,10 +104,11 @@ namespace {
 constexpr std::array<int, 3> endingSignals{SIGTERM, SIGINT, SIGHUP};
 std::array<int, 2> signalPipe{-1, -1};
 std::array<struct sigaction, endingSignals.size()> previousActions{};
-bool signalReceived = false;
+volatile std::sig_atomic_t signalReceived = 0;
 
 void onEndingSignal(int) {
     const int saved = errno;
+    signalReceived = 1;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
     errno = saved;
@@ -115,18 +116,18 @@ void onEndingSignal(int) {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals() {
+TerminationSignals::TerminationSignals(std::function<void()> onSignal) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe.data()) !=
         0)
         return;
     notifier_ = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, qApp, [] {
-        char bytes[16];
-        while (::read(signalPipe[1], bytes, sizeof bytes) > 0) {
-        }
-        signalReceived = true;
-        QCoreApplication::quit();
-    });
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, qApp,
+                     [onSignal = std::move(onSignal)] {
+                         char bytes[16];
+                         while (::read(signalPipe[1], bytes, sizeof bytes) > 0) {
+                         }
+                         if (onSignal) onSignal();
+                     });
     struct sigaction action {};
     action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);
@@ -135,7 +136,7 @@ TerminationSignals::TerminationSignals() {
         ::sigaction(endingSignals[i], &action, &previousActions[i]);
 }
 
-bool TerminationSignals::received() const { return signalReceived; }
+bool TerminationSignals::received() const { return signalReceived != 0; }
 
 TerminationSignals::~TerminationSignals() {
     if (!notifier_) return;

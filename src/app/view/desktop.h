@@ -40,16 +40,17 @@ ErrorSink errorBoxSink(std::function<QWidget*()> parent);
 // Hands an address to the desktop; whether anything opens is not our business.
 void openWithDesktop(const std::string& address);
 
-// While alive, SIGTERM, SIGINT and SIGHUP end the event loop as closing the window does, so
-// that the settings are still saved when the session ends or the program is killed politely.
+// While alive, SIGTERM, SIGINT and SIGHUP call onSignal from the event loop, whichever loop is
+// running (a box's included), so that the program can end and still save its settings when the
+// session ends or the program is killed politely.
 class TerminationSignals {
 public:
-    TerminationSignals();
+    explicit TerminationSignals(std::function<void()> onSignal);
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    // Whether one of the signals has ended the event loop.
+    // Whether one of the signals has arrived, also when no event loop has run since.
     bool received() const;
 
 private:

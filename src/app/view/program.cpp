@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app/view/desktop.h"
+#include "app/view/ending.h"
 #include "app/view/main_window.h"
 
 namespace tolvane::view {
@@ -13,17 +15,22 @@ namespace tolvane::view {
 // The window ends the event loop when it closes, however it is closed; only then is the form
 // destroyed, which saves the settings while every control still holds its value.
 int runProgram(int argc, char* argv[], const ProgramHooks& hooks) {
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> app = openApplication(argc, argv);
     prepareApplication();
-    const TerminationSignals endOnSignals;
+
+    std::optional<Ending> ending;
+    const TerminationSignals endOnSignals([&ending] {
+        if (ending) ending->endNow();
+    });
 
     QPointer<QWidget> boxParent;
     const ErrorSink box = errorBoxSink([&boxParent] { return boxParent.data(); });
     TForm1 form([&](const std::string& text) {
-        // A session that ends by a signal may have nobody left to close a box: the last save's
-        // error then goes to the standard error stream, and the program still ends.
-        if (endOnSignals.received())
-            std::fprintf(stderr, "Tolvane: %s\n", text.c_str());
+        // A session that ends by a signal may have nobody left to close a box, and while the
+        // event loops unwind no box could run: the error then goes to the standard error
+        // stream, and the program still ends.
+        if (endOnSignals.received() || (ending && ending->errorsToStderr()))
+            writeError(text);
         else
             box(text);
     });
@@ -31,11 +38,17 @@ int runProgram(int argc, char* argv[], const ProgramHooks& hooks) {
 
     MainWindow window(form);
     boxParent = &window;
+    ending.emplace(window);
+    // When the display goes away under the program, Qt ends the process from inside the loop.
+    ending->saveOnExit([&form] { form.destroy(); });
     if (hooks.windowCreated) hooks.windowCreated(window, form);
     window.show();
     QApplication::exec();
 
+    ending->loopEnded();
+    Ending::closePopups();
     form.destroy();
+    ending->saveOnExit({});
     return 0;
 }
 

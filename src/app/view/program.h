@@ -17,7 +17,8 @@ struct ProgramHooks {
 };
 
 // Initialises the application, builds the form and its window, runs the event loop until the
-// window closes, then destroys the form, which saves the settings. Returns the exit code.
+// window closes or a termination signal arrives, then destroys the form, which saves the settings.
+// Returns the exit code. Without a display the process ends with code 1 before anything is built.
 int runProgram(int argc, char* argv[], const ProgramHooks& hooks = {});
 
 }  // namespace tolvane::view
