@@ -57,7 +57,8 @@ public:
     void close();
     bool closeRequested() const { return closeRequested_; }
 
-    // The window is destroyed: runs the destroy event (the settings save) exactly once, guarded.
+    // The window is destroyed: runs the destroy event (the settings save) exactly once, guarded;
+    // not at all when the window goes before the first tick of Timer1 restored the settings.
     void destroy();
     bool destroyed() const { return destroyed_; }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -44,11 +45,31 @@ TEST_F(SaveTest, EachControlGoesToItsOwnField) {
     EXPECT_EQ(dir.entries(), std::set<std::string>{"Tolvane.ini"});
 }
 
+// A load that fails leaves the controls as created, the lists without an item.
 TEST_F(SaveTest, ListsWithoutAnItemAreSavedAsMinusOne) {
+    WorkingDir::write(Bytes(10, 0));
+    start();
+    ASSERT_EQ(shown, std::vector<std::string>{"Read beyond end of file."});
     form.VideoRadioB2.click();
     form.destroy();
     EXPECT_EQ(WorkingDir::read(),
               recordBytes({-1, 1, -1, -1, -1, 650, -1, 0, 1, -1, -1, -1, 10, -1, 10, 32}));
+}
+
+// A window closed before the first tick (a signal as the session ends, say) has loaded nothing:
+// whatever file there is stays as it was, and a first start leaves none.
+TEST_F(SaveTest, AWindowGoneBeforeTheRestoreLeavesTheSettingsAsTheyWere) {
+    const Bytes users = recordBytes(fieldsWith({{settings::Length, 123}}));
+    WorkingDir::write(users);
+    form.destroy();
+    EXPECT_TRUE(form.destroyed());
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(WorkingDir::read(), users);
+
+    std::filesystem::remove("Tolvane.ini");
+    TForm1 firstStart([this](const std::string& text) { shown.push_back(text); });
+    firstStart.destroy();
+    EXPECT_EQ(dir.entries(), std::set<std::string>{});
 }
 
 // Every edit takes its text by the integer text rule; a text that is not an integer ends the save
@@ -85,6 +106,7 @@ TEST(SaveEditTexts, EveryEditAcceptsIntegerTextsOnly) {
             TForm1 form([&](const std::string& text) { shown.push_back(text); });
             SCOPED_TRACE(std::string((form.*e.edit).name()) + " '" + t.text + "'");
             WorkingDir::write(defaultFileBytes);
+            form.Timer1.tick();
             (form.*e.edit).setText(t.text);
             shown.clear();  // what the page's calculator made of it is not the save's concern
 
@@ -93,8 +115,7 @@ TEST(SaveEditTexts, EveryEditAcceptsIntegerTextsOnly) {
                 EXPECT_EQ(shown, std::vector<std::string>{t.error});
                 EXPECT_EQ(WorkingDir::read(), defaultFileBytes);
             } else {
-                std::vector<std::int32_t> expected = {-1, 1,  -1, -1, -1, 650, -1, 1,
-                                                      1,  -1, -1, -1, 10, -1,  10, 32};
+                std::vector<std::int32_t> expected = defaultFields;
                 expected[e.field] = t.value;
                 EXPECT_TRUE(shown.empty());
                 EXPECT_EQ(WorkingDir::read(), recordBytes(expected));
