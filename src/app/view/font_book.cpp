@@ -7,8 +7,12 @@ namespace tolvane::view {
 QFont fontFor(TextStyle style) {
     // A QFont is only a description; the face behind it is loaded once by Qt's font cache.
     QFont font;
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                      QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+    // One face, not a list of stand-ins: given a list, Qt asks fontconfig for the fallback faces of
+    // each script it loads the face for, at once, though this face draws every character the
+    // window shows (a character it lacked would still find a fallback when met). Where Liberation
+    // Sans is missing, fontconfig puts in its metric-compatible aliases, Arimo or Arial, or else
+    // the nearest sans-serif face.
+    font.setFamily(QStringLiteral("Liberation Sans"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(style.pixelSize);
     font.setBold(style.bold);

@@ -15,7 +15,7 @@
 namespace tolvane::view {
 
 // The window font at a style's pixel height. Liberation Sans has the metrics of the face the
-// layout was measured with, and Cyrillic; the others stand in where it is missing.
+// layout was measured with, and Cyrillic.
 QFont fontFor(TextStyle style);
 
 class FontBook {
