@@ -24,6 +24,8 @@
 
 #include "app/content.h"
 #include "app/view/desktop.h"
+#include "app/view/font_book.h"
+#include "app/view/layout.h"
 #include "fixture.h"
 
 using tolvane::testing::WindowFixture;
@@ -340,6 +342,46 @@ private slots:
         f.form.Output.setCaption("Set Length Video!!!");
         f.form.PC9.setCaption("-7200");
         QCOMPARE(cutOffTexts(f.window.get()), QStringList());
+    }
+
+    void fixed_captions_are_condensed_as_measuring_them_would_condense_them() {
+        using tolvane::view::Kind;
+        WindowFixture f;
+        for (int page = 0; page < 6; ++page) f.window->ensurePage(page);
+        tolvane::view::FontBook fonts;
+        // Else the window measures every caption, and this test compares measuring with itself.
+        QVERIFY2(fonts.captionListHolds(), "the window's face measures otherwise than the list");
+
+        QStringList differ;
+        auto compare = [&] {
+            for (const tolvane::view::ControlLayout& row : tolvane::view::controlLayouts) {
+                if ((row.kind != Kind::Label && row.kind != Kind::Button) || row.autoSize ||
+                    row.computed)
+                    continue;
+                const tolvane::Control* control = f.form.find(row.name);
+                const auto* label = dynamic_cast<const tolvane::Label*>(control);
+                const std::string& caption =
+                    label ? label->caption()
+                          : dynamic_cast<const tolvane::Button*>(control)->caption();
+                const QFont measured = fonts.fitting(QString::fromStdString(caption),
+                                                     tolvane::view::MainWindow::captionRoom(row),
+                                                     row.text, tolvane::view::narrowestStretch);
+                const QFont shown = f.window->widgetOf(row.name)->font();
+                if (shown.letterSpacing() != measured.letterSpacing())
+                    differ << QStringLiteral("%1 \"%2\": %3, measured %4")
+                                  .arg(QString::fromUtf8(row.name.data(),
+                                                         static_cast<qsizetype>(row.name.size())),
+                                       QString::fromStdString(caption))
+                                  .arg(shown.letterSpacing())
+                                  .arg(measured.letterSpacing());
+            }
+        };
+        compare();
+        f.pickLanguage(tolvane::lang::Language::Russian);
+        compare();
+        f.pickLanguage(tolvane::lang::Language::English);
+        compare();
+        QCOMPARE(differ, QStringList());
     }
 
     void the_timer_ticks_once_then_stops_and_the_tabs_follow_the_model() {

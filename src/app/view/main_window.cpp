@@ -29,9 +29,6 @@ constexpr Qt::WindowFlags titleBarButtons =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
-// Texts wider than their fixed box are drawn condensed rather than cut off, down to this much.
-constexpr int narrowestStretch = 75;
-
 QString qstring(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -99,10 +96,12 @@ QColor fillColor(Fill fill, const QWidget& widget) {
     return palette.color(QPalette::Base);
 }
 
-// Draws a text that does not fit its fixed width slightly condensed instead of cutting it off.
-void fitWidth(FontBook& fonts, QWidget& widget, const QString& text, int available,
-              TextStyle style) {
-    const QFont font = fonts.fitting(text, available, style, narrowestStretch);
+// Draws a text that does not fit its fixed width slightly condensed instead of cutting it off. A
+// result is measured whenever it changes; the fixed captions are known beforehand.
+void fitWidth(FontBook& fonts, QWidget& widget, const QString& text, const ControlLayout& row) {
+    const int room = MainWindow::captionRoom(row);
+    const QFont font = row.computed ? fonts.fitting(text, room, row.text, narrowestStretch)
+                                    : fonts.fittingCaption(text, room, row.text, narrowestStretch);
     if (widget.font() != font) widget.setFont(font);
 }
 
@@ -113,7 +112,7 @@ void syncLabel(FontBook& fonts, const Label& model, QLabel& widget, const Contro
     if (row.autoSize)
         widget.adjustSize();
     else
-        fitWidth(fonts, widget, text, widget.width(), row.text);
+        fitWidth(fonts, widget, text, row);
 }
 
 void syncEdit(const Edit& model, QLineEdit& widget) {
@@ -208,6 +207,11 @@ MainWindow::~MainWindow() {
     form_.setCloseRequest({});
     // Tearing the widgets down must not reach the model as user actions.
     for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
+}
+
+int MainWindow::captionRoom(const ControlLayout& row) {
+    // A push button's frame and margins take three pixels on either side.
+    return row.kind == Kind::Button ? row.box.width - 6 : row.box.width;
 }
 
 QWidget* MainWindow::widgetOf(std::string_view name) const {
@@ -553,7 +557,7 @@ QWidget* MainWindow::buildButton(const ControlLayout& row, QWidget* parent) {
     hook(button, [this, &button, widget, &row] {
         const QString caption = literalCaption(button.caption());
         if (widget->text() != caption) widget->setText(caption);
-        fitWidth(fonts_, *widget, qstring(button.caption()), widget->width() - 6, row.text);
+        fitWidth(fonts_, *widget, qstring(button.caption()), row);
     });
     return widget;
 }

@@ -40,6 +40,9 @@ public:
     // The widget of a control, nullptr while its page is not built.
     QWidget* widgetOf(std::string_view name) const;
 
+    // The width a label's or button's caption may take.
+    static int captionRoom(const ControlLayout& row);
+
     void setVisible(bool visible) override;
 
     // The widget an error box opens over: the window. A box that the start-up tick raises while
