@@ -50,6 +50,8 @@ if [ -f "$debug_file" ]; then
   grep -q "Separate debug info file: ${id:2}.debug\$" <<<"$links" ||
     fail "the program does not link to ${id:2}.debug: $links"
   crc=$(gzip -c "$debug_file" | tail -c 8 | od -An -tx4 -N4 | tr -d ' ')
+  # readelf writes the value without leading zeros.
+  crc=$(printf '%x' "0x$crc")
   grep -q "CRC value: 0x$crc\$" <<<"$links" || fail "the link's CRC is not $crc: $links"
 else
   fail "no debug file at $debug_file"

@@ -1,5 +1,5 @@
-// Saves a picture of every page for a person to look at: in the creation texts, in Russian, and
-// as after a first start with the default settings.
+// Saves a picture of every page for a person to look at: in the creation texts, in Russian, in
+// English, and as after a first start with the default settings.
 //   tolvane_screenshots DIR
 // Run it on a real display (Xvfb will do) to see the fonts the program gets there.
 
@@ -63,6 +63,8 @@ int main(int argc, char* argv[]) {
         if (!shootPages(form, window, dir, QString())) return 1;
         form.LangBox.pick(static_cast<int>(tolvane::lang::Language::Russian));
         if (!shootPages(form, window, dir, QStringLiteral("-ru"))) return 1;
+        form.LangBox.pick(static_cast<int>(tolvane::lang::Language::English));
+        if (!shootPages(form, window, dir, QStringLiteral("-en"))) return 1;
     }
     // As after a first start: the default settings restored, their results computed.
     const QTemporaryDir settings;

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,9 +15,17 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
 
 #include "app/content.h"
 #include "app/view/desktop.h"
+#include "app/view/font_book.h"
+#include "app/view/layout.h"
 #include "fixture.h"
 
 using tolvane::testing::WindowFixture;
@@ -64,6 +73,24 @@ QStringList cutOffTexts(const QWidget* window) {
     if (bar->tabRect(bar->count() - 1).right() >= bar->width()) cut << QStringLiteral("tabs");
     return cut;
 }
+
+// What a function of the window gave when the window was first shown.
+class ShowSpy : public QObject {
+public:
+    ShowSpy(QWidget& window, std::function<std::pair<int, bool>()> look) : look_(std::move(look)) {
+        window.installEventFilter(this);
+    }
+    std::optional<std::pair<int, bool>> seen;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && !seen) seen = look_();
+        return false;
+    }
+
+private:
+    std::function<std::pair<int, bool>()> look_;
+};
 
 QString accessibleText(QWidget* widget, QAccessible::Text which) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
@@ -317,6 +344,46 @@ private slots:
         QCOMPARE(cutOffTexts(f.window.get()), QStringList());
     }
 
+    void fixed_captions_are_condensed_as_measuring_them_would_condense_them() {
+        using tolvane::view::Kind;
+        WindowFixture f;
+        for (int page = 0; page < 6; ++page) f.window->ensurePage(page);
+        tolvane::view::FontBook fonts;
+        // Else the window measures every caption, and this test compares measuring with itself.
+        QVERIFY2(fonts.captionListHolds(), "the window's face measures otherwise than the list");
+
+        QStringList differ;
+        auto compare = [&] {
+            for (const tolvane::view::ControlLayout& row : tolvane::view::controlLayouts) {
+                if ((row.kind != Kind::Label && row.kind != Kind::Button) || row.autoSize ||
+                    row.computed)
+                    continue;
+                const tolvane::Control* control = f.form.find(row.name);
+                const auto* label = dynamic_cast<const tolvane::Label*>(control);
+                const std::string& caption =
+                    label ? label->caption()
+                          : dynamic_cast<const tolvane::Button*>(control)->caption();
+                const QFont measured = fonts.fitting(QString::fromStdString(caption),
+                                                     tolvane::view::MainWindow::captionRoom(row),
+                                                     row.text, tolvane::view::narrowestStretch);
+                const QFont shown = f.window->widgetOf(row.name)->font();
+                if (shown.letterSpacing() != measured.letterSpacing())
+                    differ << QStringLiteral("%1 \"%2\": %3, measured %4")
+                                  .arg(QString::fromUtf8(row.name.data(),
+                                                         static_cast<qsizetype>(row.name.size())),
+                                       QString::fromStdString(caption))
+                                  .arg(shown.letterSpacing())
+                                  .arg(measured.letterSpacing());
+            }
+        };
+        compare();
+        f.pickLanguage(tolvane::lang::Language::Russian);
+        compare();
+        f.pickLanguage(tolvane::lang::Language::English);
+        compare();
+        QCOMPARE(differ, QStringList());
+    }
+
     void the_timer_ticks_once_then_stops_and_the_tabs_follow_the_model() {
         WindowFixture f(tolvane::testing::StartTimer::Yes);
         auto* tabs = f.widget<QTabWidget>("Tabs");
@@ -327,6 +394,61 @@ private slots:
         QTRY_VERIFY(!f.form.Timer1.enabled());
         QCOMPARE(tabs->currentIndex(), f.form.Tabs.activeIndex());
         QVERIFY(f.window->pageBuilt(f.form.Tabs.activeIndex()));
+    }
+
+    void a_tick_due_before_the_window_is_shown_runs_first() {
+        WindowFixture f(tolvane::testing::StartTimer::Yes);
+        // Building the window took longer than the timer's interval.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        auto* tabs = f.widget<QTabWidget>("Tabs");
+        QCOMPARE(tabs->currentIndex(), 4);
+
+        ShowSpy spy(*f.window,
+                    [&f, tabs] { return std::pair(tabs->currentIndex(), f.window->pageBuilt(0)); });
+        QVERIFY(f.show());
+        QVERIFY(!f.form.Timer1.enabled());
+        // On screen for the first time already restored, VideoRate built.
+        QCOMPARE(spy.seen, std::optional(std::pair(0, true)));
+        QVERIFY(f.errors.empty());
+    }
+
+    void a_restore_that_fails_before_the_window_is_shown_shows_its_box_over_the_help_page() {
+        QTemporaryDir dir;
+        QFile shortFile(dir.filePath("Tolvane.ini"));
+        QVERIFY(shortFile.open(QIODevice::WriteOnly) && shortFile.write("0123456789") == 10);
+        shortFile.close();
+        tolvane::view::MainWindow* boxParent = nullptr;
+        tolvane::TForm1 form(
+            tolvane::view::errorBoxSink([&boxParent] { return boxParent->errorBoxParent(); }));
+        form.setSettingsFile(
+            tolvane::settings::SettingsFile(dir.filePath("Tolvane.ini").toStdString()));
+        const auto window = std::make_unique<tolvane::view::MainWindow>(form);
+        boxParent = window.get();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+
+        QString text;
+        bool windowShown = false, helpBuilt = false;
+        int page = -1;
+        QTimer::singleShot(5000, window.get(), [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        QTimer::singleShot(0, window.get(), [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            text = box->text();
+            windowShown = window->isVisible() && box->parentWidget() == window.get();
+            page = window->findChild<QTabWidget*>(QStringLiteral("Tabs"))->currentIndex();
+            helpBuilt = window->pageBuilt(4);
+            box->button(QMessageBox::Ok)->click();
+        });
+        window->show();
+
+        QCOMPARE(text, QStringLiteral("Read beyond end of file."));
+        QVERIFY(windowShown);
+        QCOMPARE(page, 4);
+        QVERIFY(helpBuilt);
+        QVERIFY(!form.Timer1.enabled());
+        QVERIFY(window->isVisible());
     }
 
     void the_decimal_separator_comes_from_the_locale() {

@@ -74,6 +74,7 @@ struct ControlLayout {
     bool autoSize = false;   // a label that grows to its text from its left edge
     bool fillsPage = false;  // takes the whole client area of its page
     bool link = false;       // a hand pointer, and read as a link
+    bool computed = false;   // a result: its text is written at run time, not one of the captions
 };
 
 inline constexpr std::string_view formName = "Form1";
@@ -145,7 +146,8 @@ constexpr ControlLayout result(std::string_view name, std::string_view parent, B
             .box = box,
             .text = bold13,
             .align = Align::Center,
-            .fill = fill};
+            .fill = fill,
+            .computed = true};
 }
 }  // namespace detail
 

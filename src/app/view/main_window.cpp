@@ -12,7 +12,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -29,9 +28,6 @@ namespace {
 constexpr Qt::WindowFlags titleBarButtons =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-
-// Texts wider than their fixed box are drawn condensed rather than cut off, down to this much.
-constexpr int narrowestStretch = 75;
 
 QString qstring(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -100,10 +96,12 @@ QColor fillColor(Fill fill, const QWidget& widget) {
     return palette.color(QPalette::Base);
 }
 
-// Draws a text that does not fit its fixed width slightly condensed instead of cutting it off.
-void fitWidth(FontBook& fonts, QWidget& widget, const QString& text, int available,
-              TextStyle style) {
-    const QFont font = fonts.fitting(text, available, style, narrowestStretch);
+// Draws a text that does not fit its fixed width slightly condensed instead of cutting it off. A
+// result is measured whenever it changes; the fixed captions are known beforehand.
+void fitWidth(FontBook& fonts, QWidget& widget, const QString& text, const ControlLayout& row) {
+    const int room = MainWindow::captionRoom(row);
+    const QFont font = row.computed ? fonts.fitting(text, room, row.text, narrowestStretch)
+                                    : fonts.fittingCaption(text, room, row.text, narrowestStretch);
     if (widget.font() != font) widget.setFont(font);
 }
 
@@ -114,7 +112,7 @@ void syncLabel(FontBook& fonts, const Label& model, QLabel& widget, const Contro
     if (row.autoSize)
         widget.adjustSize();
     else
-        fitWidth(fonts, widget, text, widget.width(), row.text);
+        fitWidth(fonts, widget, text, row);
 }
 
 void syncEdit(const Edit& model, QLineEdit& widget) {
@@ -180,8 +178,8 @@ T& MainWindow::model(std::string_view name) const {
 MainWindow::MainWindow(TForm1& form, QWidget* parent)
     : QWidget(parent, titleBarButtons), form_(form) {
     // Creating the window starts the timer, before any widget is built: the building counts
-    // towards the interval, and when it takes longer, the restore runs before the first paint
-    // rather than after a paint of a page that is replaced at once.
+    // towards the interval, and when it takes longer, the restore runs before the window comes on
+    // screen rather than after a paint of a page that is replaced at once.
     wireTimer();
 
     setObjectName(qstring(formName));
@@ -211,6 +209,11 @@ MainWindow::~MainWindow() {
     for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
 }
 
+int MainWindow::captionRoom(const ControlLayout& row) {
+    // A push button's frame and margins take three pixels on either side.
+    return row.kind == Kind::Button ? row.box.width - 6 : row.box.width;
+}
+
 QWidget* MainWindow::widgetOf(std::string_view name) const {
     const auto found = widgets_.find(name);
     return found == widgets_.end() ? nullptr : found->second;
@@ -222,27 +225,33 @@ void MainWindow::hook(Control& control, std::function<void()> update) {
     control.onViewUpdate();
 }
 
-void MainWindow::showEvent(QShowEvent* event) {
-    // The window comes on screen with its first expose, which is also its first paint.
-    if (!exposed_ && windowHandle()) windowHandle()->installEventFilter(this);
-    QWidget::showEvent(event);
-}
-
-// Whatever page is selected when the window first comes on screen is built before it is painted,
-// also when that happens behind an error box that a tick opened.
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    QWindow* window = windowHandle();
-    if (watched == window && event->type() == QEvent::Expose && window->isExposed()) {
-        window->removeEventFilter(this);
-        exposed_ = true;
+// The first tick is due once the timer's interval has passed; building the window usually takes
+// longer than that, and the event loop would then run the tick together with the first paint, so
+// that the tab area is painted a second time right after. Run here, the overdue tick leaves the
+// window hidden while it changes captions and pages, and the window comes on screen once, with
+// the page the tick selected built before the first paint.
+void MainWindow::setVisible(bool visible) {
+    if (visible && !shown_) {
+        shown_ = true;
+        comingOnScreen_ = true;
+        runOverdueTick();
+        comingOnScreen_ = false;
         ensurePage(tabs_->currentIndex());
     }
-    return QWidget::eventFilter(watched, event);
+    QWidget::setVisible(visible);
+}
+
+QWidget* MainWindow::errorBoxParent() {
+    if (comingOnScreen_ && !isVisible()) {
+        ensurePage(tabs_->currentIndex());
+        QWidget::setVisible(true);
+    }
+    return this;
 }
 
 bool MainWindow::event(QEvent* event) {
     // An error box opened inside a tick shows the window behind it as the tick has left it.
-    if (event->type() == QEvent::WindowBlocked && exposed_) ensurePage(tabs_->currentIndex());
+    if (event->type() == QEvent::WindowBlocked && shown_) ensurePage(tabs_->currentIndex());
     return QWidget::event(event);
 }
 
@@ -353,7 +362,7 @@ void MainWindow::showPage(int index) {
 }
 
 void MainWindow::buildShownPage() {
-    if (exposed_ && !ticking_) ensurePage(tabs_->currentIndex());
+    if (shown_ && !ticking_) ensurePage(tabs_->currentIndex());
 }
 
 void MainWindow::ensurePage(int index) {
@@ -548,7 +557,7 @@ QWidget* MainWindow::buildButton(const ControlLayout& row, QWidget* parent) {
     hook(button, [this, &button, widget, &row] {
         const QString caption = literalCaption(button.caption());
         if (widget->text() != caption) widget->setText(caption);
-        fitWidth(fonts_, *widget, qstring(button.caption()), widget->width() - 6, row.text);
+        fitWidth(fonts_, *widget, qstring(button.caption()), row);
     });
     return widget;
 }
@@ -580,20 +589,30 @@ void MainWindow::wireTimer() {
     // Restarted after each tick, so that a tick whose handler opens a modal box never runs again
     // inside it.
     timer1_.setSingleShot(true);
-    connect(&timer1_, &QTimer::timeout, this, [this, &timer] {
-        // The restore passes through several pages; only the one it ends on is built.
-        ticking_ = true;
-        timer.tick();
-        ticking_ = false;
-        buildShownPage();
-        if (timer.enabled()) timer1_.start();
-    });
+    connect(&timer1_, &QTimer::timeout, this, &MainWindow::tick);
     hook(timer, [this, &timer] {
         if (!timer.enabled())
             timer1_.stop();
         else if (!timer1_.isActive())
             timer1_.start();
     });
+}
+
+void MainWindow::tick() {
+    // The restore passes through several pages; only the one it ends on is built.
+    ticking_ = true;
+    form_.Timer1.tick();
+    ticking_ = false;
+    buildShownPage();
+    if (form_.Timer1.enabled()) timer1_.start();
+}
+
+void MainWindow::runOverdueTick() {
+    // Due when no whole millisecond of the interval is left, within the slack a coarse timer
+    // takes anyway; a stopped timer tells -1.
+    if (!timer1_.isActive() || timer1_.remainingTime() != 0) return;
+    timer1_.stop();
+    tick();
 }
 
 }  // namespace tolvane::view

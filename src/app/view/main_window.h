@@ -8,6 +8,10 @@
 // while the window is on screen, or when the window first comes on screen. Pages the start-up
 // restore passes through on its way to VideoRate are never built unless the user opens them;
 // until then only the model holds their controls.
+//
+// The start-up timer runs from the window's creation. When its first tick is already due as the
+// window is about to come on screen (building the window took longer than the interval), the tick
+// runs first, so that the window comes on screen once, in the state the tick leaves.
 
 #include <QTimer>
 #include <QWidget>
@@ -36,11 +40,18 @@ public:
     // The widget of a control, nullptr while its page is not built.
     QWidget* widgetOf(std::string_view name) const;
 
+    // The width a label's or button's caption may take.
+    static int captionRoom(const ControlLayout& row);
+
+    void setVisible(bool visible) override;
+
+    // The widget an error box opens over: the window. A box that the start-up tick raises while
+    // the window is about to come on screen first brings the window up, as the tick has left it.
+    QWidget* errorBoxParent();
+
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -64,12 +75,14 @@ private:
     QWidget* buildButton(const ControlLayout& row, QWidget* parent);
     QWidget* buildMemo(const ControlLayout& row, QWidget* parent);
     void wireTimer();
+    void tick();
+    void runOverdueTick();
     // The widgets the Tab key visits now, in order.
     std::vector<QWidget*> keyboardStops() const;
     void refreshSpokenNames(std::string_view label);
     void refreshSpokenTexts();
     void showPage(int index);
-    // Builds the selected page, unless the window is not yet on screen or a timer tick is still
+    // Builds the selected page, unless the window has not yet been shown or a timer tick is still
     // changing pages.
     void buildShownPage();
 
@@ -86,7 +99,9 @@ private:
     std::unordered_map<std::string_view, QWidget*> widgets_;
     std::vector<Control*> hooked_;
     QTimer timer1_;
-    bool exposed_ = false;
+    bool shown_ = false;
+    // Between being asked to come on screen and being shown: an overdue tick runs then.
+    bool comingOnScreen_ = false;
     bool ticking_ = false;
 };
 

@@ -23,8 +23,9 @@ int runProgram(int argc, char* argv[], const ProgramHooks& hooks) {
         if (ending) ending->endNow();
     });
 
-    QPointer<QWidget> boxParent;
-    const ErrorSink box = errorBoxSink([&boxParent] { return boxParent.data(); });
+    QPointer<MainWindow> boxParent;
+    const ErrorSink box = errorBoxSink(
+        [&boxParent]() -> QWidget* { return boxParent ? boxParent->errorBoxParent() : nullptr; });
     TForm1 form([&](const std::string& text) {
         // A session that ends by a signal may have nobody left to close a box, and while the
         // event loops unwind no box could run: the error then goes to the standard error
