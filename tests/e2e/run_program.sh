@@ -22,17 +22,23 @@ start_program() {
   mkdir -p "$work/run"
   (cd "$work/run" && QT_QPA_PLATFORM=xcb exec "$program") >"$work/app.log" 2>&1 &
   app_pid=$!
-  window=$("$xdrive" find "$title" 15000) || fail "no window titled '$title'"
+  window=$("$xdrive" find "$title" 60000) || fail "no window titled '$title'"
 }
 
-# The first timer tick restores the settings, creating the file when there is none.
+# The program has handled every event sent to it so far.
+settled() {
+  "$xdrive" ping "$window" 60000 || fail "the program did not answer a ping"
+}
+
+# The first timer tick restores the settings, creating the file when there is none; the ping
+# comes back once that tick has ended.
 wait_for_restore() {
-  for _ in $(seq 100); do
+  for _ in $(seq 1200); do
     [ -f "$work/run/Tolvane.ini" ] && break
     sleep 0.05
   done
   [ -f "$work/run/Tolvane.ini" ] || fail "the first start wrote no Tolvane.ini"
-  sleep 0.2
+  settled
 }
 
 # Waits for the end for as long as only a hang would take.
@@ -62,7 +68,7 @@ expect_length_saved() {
 type_length() {
   "$xdrive" key "$window" Tab Tab Tab ctrl+a || fail "cannot send keys"
   "$xdrive" type "$window" "$1" || fail "cannot type"
-  sleep 0.2
+  settled
 }
 
 # Field 1 of the record holds a letter: the box it raises is shown, and the save at the close
@@ -70,7 +76,7 @@ type_length() {
 typed_letter_box() {
   wait_for_restore
   type_length x
-  box=$("$xdrive" find Tolvane 15000) || fail "no error box for the typed letter"
+  box=$("$xdrive" find Tolvane 60000) || fail "no error box for the typed letter"
 }
 
 # A signal while an error box is shown ends the program: the box's text goes to the standard
@@ -125,7 +131,7 @@ case $scenario in
     # record of the first start stays.
     wait_for_restore
     "$xdrive" key "$window" Tab Tab Tab ctrl+a BackSpace || fail "cannot send keys"
-    sleep 0.2
+    settled
     kill -TERM "$app_pid"
     expect_exit_zero
     expect_length_saved 5a000000
@@ -146,10 +152,10 @@ case $scenario in
   sig*_during_close_time_box)
     typed_letter_box
     "$xdrive" key "$box" Return || fail "cannot close the box"
-    "$xdrive" gone "$box" 15000 || fail "the box stayed open"
+    "$xdrive" gone "$box" 60000 || fail "the box stayed open"
     "$xdrive" close "$window"
-    "$xdrive" gone "$window" 15000 || fail "the window stayed open"
-    "$xdrive" find Tolvane 15000 >/dev/null || fail "no error box for the failed save"
+    "$xdrive" gone "$window" 60000 || fail "the window stayed open"
+    "$xdrive" find Tolvane 60000 >/dev/null || fail "no error box for the failed save"
     signal_ends_box "${scenario%%_*}" 1
     ;;
   *)

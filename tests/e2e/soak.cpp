@@ -57,7 +57,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-constexpr auto pingTimeout = 20s;
+// Only a hung program takes this long, however loaded the machine.
+constexpr auto pingTimeout = 60s;
 constexpr auto closeTimeout = 20s;
 constexpr int eventsPerPing = 40;
 
@@ -103,13 +104,8 @@ class Soak {
 public:
     Soak(XDriver& x, Window window, pid_t pid, std::uint64_t seed)
         : x_(x), display_(x.display()), window_(window), pid_(pid), random_(seed) {
-        wmProtocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
-        wmPing_ = XInternAtom(display_, "_NET_WM_PING", False);
         windowType_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
         tooltipType_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
-        // The program answers a ping on the root window.
-        XSelectInput(display_, DefaultRootWindow(display_), StructureNotifyMask);
-        XSync(display_, False);
     }
 
     void run(int events, Clock::duration budget) {
@@ -239,32 +235,9 @@ private:
     }
 
     void ping() {
-        const long stamp = ++pings_;
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window_;
-        event.xclient.message_type = wmProtocols_;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(wmPing_);
-        event.xclient.data.l[1] = stamp;
-        event.xclient.data.l[2] = static_cast<long>(window_);
-        XSendEvent(display_, window_, False, NoEventMask, &event);
-        XFlush(display_);
-
-        const auto end = Clock::now() + pingTimeout;
-        while (Clock::now() < end) {
-            while (XPending(display_) > 0) {
-                XEvent reply{};
-                XNextEvent(display_, &reply);
-                if (reply.type == ClientMessage && reply.xclient.message_type == wmProtocols_ &&
-                    static_cast<Atom>(reply.xclient.data.l[0]) == wmPing_ &&
-                    reply.xclient.data.l[1] == stamp)
-                    return;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        throw Failure("the program stopped answering (no reply to a ping within " +
-                      std::to_string(pingTimeout.count()) + " s)");
+        if (!x_.ping(window_, pingTimeout))
+            throw Failure("the program stopped answering (no reply to a ping within " +
+                          std::to_string(pingTimeout.count()) + " s)");
     }
 
     bool isTooltip(Window window) {
@@ -324,8 +297,7 @@ private:
     Window window_;
     pid_t pid_;
     std::mt19937_64 random_;
-    Atom wmProtocols_ = None, wmPing_ = None, windowType_ = None, tooltipType_ = None;
-    long pings_ = 0;
+    Atom windowType_ = None, tooltipType_ = None;
     int event_ = 0, keyEvents_ = 0, clicks_ = 0, tabClicks_ = 0, wheelTurns_ = 0;
     int checks_ = 0, boxesSeen_ = 0, listsSeen_ = 0;
 

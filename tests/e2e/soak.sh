@@ -55,7 +55,7 @@ ended() {
 }
 
 # On a first start the input starts once the first timer tick has created the settings.
-for _ in $(seq 300); do
+for _ in $(seq 1200); do
   [ -f "$work/run/Tolvane.ini" ] && break
   ended && fail "the program ended at start"
   sleep 0.05

@@ -125,6 +125,39 @@ void XDriver::closeLikeWindowManager(Window window) {
     flush();
 }
 
+bool XDriver::ping(Window window, std::chrono::milliseconds timeout) {
+    const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+    const Atom netPing = XInternAtom(display_, "_NET_WM_PING", False);
+    const Window root = DefaultRootWindow(display_);
+    // The answer is sent to the root window, as to the window manager.
+    XSelectInput(display_, root, StructureNotifyMask | SubstructureNotifyMask);
+    const long stamp = ++pings_;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(netPing);
+    event.xclient.data.l[1] = stamp;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    flush();
+
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        while (XPending(display_) > 0) {
+            XEvent reply{};
+            XNextEvent(display_, &reply);
+            if (reply.type == ClientMessage && reply.xclient.message_type == protocols &&
+                static_cast<Atom>(reply.xclient.data.l[0]) == netPing &&
+                reply.xclient.data.l[1] == stamp)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 void XDriver::focus(Window window) {
     const auto [width, height] = size(window);
     int x = 0, y = 0;

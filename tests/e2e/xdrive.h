@@ -31,6 +31,10 @@ public:
 
     // As a window manager does when the user clicks the close box.
     void closeLikeWindowManager(Window window);
+    // Asks the window's program for a _NET_WM_PING answer, as a window manager does to tell a hung
+    // program; false when none came within the timeout. The program answers in the order of its
+    // events, so an answer also means that everything sent to it before has been handled.
+    bool ping(Window window, std::chrono::milliseconds timeout);
     // Gives the window the keyboard and puts the pointer over it.
     void focus(Window window);
 
@@ -53,6 +57,7 @@ private:
     void flush();
 
     Display* display_ = nullptr;
+    long pings_ = 0;
 };
 
 }  // namespace tolvane::xdrive

@@ -3,6 +3,7 @@
 //   tolvane_xdrive find TITLE [TIMEOUT_MS]   print the id of the window with that title
 //   tolvane_xdrive gone WINDOW [TIMEOUT_MS]  wait until the window is no longer shown
 //   tolvane_xdrive close WINDOW              ask it to close as a window manager does
+//   tolvane_xdrive ping WINDOW [TIMEOUT_MS]  wait until its program has handled all sent before
 //   tolvane_xdrive type WINDOW TEXT          give it the keyboard and type the text
 //   tolvane_xdrive key WINDOW CHORD...       give it the keyboard and press keys ("ctrl+a", "Tab")
 //   tolvane_xdrive click WINDOW X Y          click at a place in its client area
@@ -25,6 +26,7 @@ using tolvane::xdrive::XDriver;
 int usage() {
     std::fputs(
         "usage: tolvane_xdrive find TITLE [MS] | gone WINDOW [MS] | close WINDOW |\n"
+        "       ping WINDOW [MS] |\n"
         "       type WINDOW TEXT | key WINDOW CHORD... | click WINDOW X Y\n",
         stderr);
     return 2;
@@ -52,6 +54,7 @@ int run(int argc, char** argv) {
         x.closeLikeWindowManager(window);
         return 0;
     }
+    if (command == "ping") return x.ping(window, timeoutArg(argc, argv, 3)) ? 0 : 1;
     if (command == "type" && argc == 4) {
         x.focus(window);
         x.typeText(argv[3]);

@@ -16,7 +16,8 @@ trap "exit 1" INT TERM HUP
 start_display() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
-  for _ in $(seq 100); do
+  # As long as only a hang would take, however loaded the machine.
+  for _ in $(seq 600); do
     [ -s "$work/display" ] && break
     sleep 0.1
   done
