@@ -20,7 +20,16 @@ fail() {
 
 start_program() {
   mkdir -p "$work/run"
-  (cd "$work/run" && QT_QPA_PLATFORM=xcb exec "$program") >"$work/app.log" 2>&1 &
+  local log="$work/app.log"
+  if [ "$file_size_limit" != unlimited ]; then
+    # The limit holds for every file the program writes, its log too: it writes into a pipe.
+    mkfifo "$work/app.pipe"
+    cat "$work/app.pipe" >"$log" &
+    log_pid=$!
+    log="$work/app.pipe"
+  fi
+  (cd "$work/run" && ulimit -f "$file_size_limit" && QT_QPA_PLATFORM=xcb exec "$program") \
+    >"$log" 2>&1 &
   app_pid=$!
   window=$("$xdrive" find "$title" 60000) || fail "no window titled '$title'"
 }
@@ -94,6 +103,10 @@ signal_ends_box() {
 
 first_start_record="000000005a0000000100000008000000000000008a02000015000000010000005a000000070000000000000000000000""8a020000000000007d00000040020000"
 
+# In 512-byte blocks; one scenario starts the program under a limit that no save fits in.
+file_size_limit=unlimited log_pid=""
+[ "$scenario" = file_size_limit_is_reported ] && file_size_limit=0
+
 start_display
 start_program
 
@@ -144,6 +157,19 @@ case $scenario in
     xvfb_pid=""
     expect_exit_zero
     expect_length_saved 42000000
+    ;;
+  file_size_limit_is_reported)
+    # The first start's file cannot be written: the save's error box shows, and the program,
+    # which the kernel's SIGXFSZ would otherwise end, goes on and still ends as asked.
+    box=$("$xdrive" find Tolvane 60000) || fail "no error box for the failed first save"
+    "$xdrive" key "$box" Return || fail "cannot close the box"
+    "$xdrive" gone "$box" 60000 || fail "the box stayed open"
+    kill -TERM "$app_pid"
+    expect_exit_zero
+    wait "$log_pid"
+    grep -qxF "Tolvane: I/O error 27." "$work/app.log" || fail "no I/O error 27 for the last save: $(cat "$work/app.log")"
+    leftovers=$(cd "$work/run" && ls -A)
+    [ -z "$leftovers" ] || fail "files left: $leftovers"
     ;;
   sig*_during_typed_letter_box)
     typed_letter_box

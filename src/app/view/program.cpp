@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@ namespace tolvane::view {
 // The window ends the event loop when it closes, however it is closed; only then is the form
 // destroyed, which saves the settings while every control still holds its value.
 int runProgram(int argc, char* argv[], const ProgramHooks& hooks) {
+    // Under a file-size limit a write past it would end the program on the spot, settings lost;
+    // ignored, the signal leaves the write failing with EFBIG, which the save reports.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::unique_ptr<QApplication> app = openApplication(argc, argv);
     prepareApplication();
 
