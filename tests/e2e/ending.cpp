@@ -21,7 +21,6 @@
 #include "app/form.h"
 #include "app/view/layout.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
@@ -234,74 +233,17 @@ class Race {
 public:
     Race(XDriver& x, Window window) : x_(x), display_(x.display()), window_(window) {
         wmProtocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
-        wmPing_ = XInternAtom(display_, "_NET_WM_PING", False);
         wmDelete_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
-        windowType_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
-        tooltipType_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
-        XSelectInput(display_, DefaultRootWindow(display_), StructureNotifyMask);
-        XSync(display_, False);
     }
 
     // The program's event loop answers, so it has dispatched everything sent before.
     void expectAnswer() {
-        const long stamp = ++pings_;
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window_;
-        event.xclient.message_type = wmProtocols_;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(wmPing_);
-        event.xclient.data.l[1] = stamp;
-        event.xclient.data.l[2] = static_cast<long>(window_);
-        XSendEvent(display_, window_, False, NoEventMask, &event);
-        XFlush(display_);
-        const auto end = Clock::now() + answerTimeout;
-        while (Clock::now() < end) {
-            while (XPending(display_) > 0) {
-                XEvent reply{};
-                XNextEvent(display_, &reply);
-                if (reply.type == ClientMessage && reply.xclient.message_type == wmProtocols_ &&
-                    static_cast<Atom>(reply.xclient.data.l[0]) == wmPing_ &&
-                    reply.xclient.data.l[1] == stamp)
-                    return;
-            }
-            std::this_thread::sleep_for(2ms);
-        }
-        throw Failure("the program stopped answering");
-    }
-
-    bool isTooltip(Window window) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool tooltip = false;
-        if (XGetWindowProperty(display_, window, windowType_, 0, 16, False, XA_ATOM, &type, &format,
-                               &count, &after, &data) == Success &&
-            data) {
-            const auto* atoms = reinterpret_cast<const Atom*>(data);
-            for (unsigned long i = 0; i < count; ++i) tooltip = tooltip || atoms[i] == tooltipType_;
-            XFree(data);
-        }
-        return tooltip;
+        if (!x_.ping(window_, answerTimeout)) throw Failure("the program stopped answering");
     }
 
     // Shown top-level windows other than the main one and passing tooltips: an open list or an
     // error box.
-    std::vector<Window> others() {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        std::vector<Window> open;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
-            return open;
-        const std::vector<Window> windows(children, children + count);
-        if (children) XFree(children);
-        for (Window window : windows) {
-            if (window != window_ && x_.viewable(window) && !isTooltip(window))
-                open.push_back(window);
-        }
-        return open;
-    }
+    std::vector<Window> others() { return x_.otherWindows(window_); }
 
     void waitForOthers(bool open, std::string_view what) {
         const auto end = Clock::now() + answerTimeout;
@@ -376,8 +318,7 @@ private:
     XDriver& x_;
     Display* display_;
     Window window_;
-    Atom wmProtocols_ = 0, wmPing_ = 0, wmDelete_ = 0, windowType_ = 0, tooltipType_ = 0;
-    long pings_ = 0;
+    Atom wmProtocols_ = 0, wmDelete_ = 0;
 };
 
 // The DiskSpace page: a film of 240 minutes and a video bitrate one digit short of the largest

@@ -21,7 +21,6 @@
 #include "app/view/layout.h"
 #include "calc/tables.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -103,10 +102,7 @@ constexpr int tabBarHeight = 20;
 class Soak {
 public:
     Soak(XDriver& x, Window window, pid_t pid, std::uint64_t seed)
-        : x_(x), display_(x.display()), window_(window), pid_(pid), random_(seed) {
-        windowType_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
-        tooltipType_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
-    }
+        : x_(x), display_(x.display()), window_(window), pid_(pid), random_(seed) {}
 
     void run(int events, Clock::duration budget) {
         const auto end = Clock::now() + budget;
@@ -240,38 +236,7 @@ private:
                           std::to_string(pingTimeout.count()) + " s)");
     }
 
-    bool isTooltip(Window window) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool tooltip = false;
-        if (XGetWindowProperty(display_, window, windowType_, 0, 16, False, XA_ATOM, &type, &format,
-                               &count, &after, &data) == Success &&
-            data) {
-            const auto* atoms = reinterpret_cast<const Atom*>(data);
-            for (unsigned long i = 0; i < count; ++i) tooltip = tooltip || atoms[i] == tooltipType_;
-            XFree(data);
-        }
-        return tooltip;
-    }
-
-    // The program's shown top-level windows besides the main one and passing tooltips: its error
-    // boxes and the open list of a drop-down box. No other client runs on this display.
-    std::vector<Window> openWindows() {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        std::vector<Window> open;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
-            return open;
-        const std::vector<Window> windows(children, children + count);
-        if (children) XFree(children);
-        for (Window window : windows) {
-            if (window != window_ && x_.viewable(window) && !isTooltip(window))
-                open.push_back(window);
-        }
-        return open;
-    }
+    std::vector<Window> openWindows() { return x_.otherWindows(window_); }
 
     void focusAndPress(Window window, std::string_view chord) {
         XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
@@ -297,7 +262,6 @@ private:
     Window window_;
     pid_t pid_;
     std::mt19937_64 random_;
-    Atom windowType_ = None, tooltipType_ = None;
     int event_ = 0, keyEvents_ = 0, clicks_ = 0, tabClicks_ = 0, wheelTurns_ = 0;
     int checks_ = 0, boxesSeen_ = 0, listsSeen_ = 0;
 

@@ -158,6 +158,38 @@ bool XDriver::ping(Window window, std::chrono::milliseconds timeout) {
     return false;
 }
 
+bool XDriver::isTooltip(Window window) {
+    const Atom windowType = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
+    const Atom tooltipType = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool tooltip = false;
+    if (XGetWindowProperty(display_, window, windowType, 0, 16, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) tooltip = tooltip || atoms[i] == tooltipType;
+        XFree(data);
+    }
+    return tooltip;
+}
+
+std::vector<Window> XDriver::otherWindows(Window main) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> open;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+        return open;
+    const std::vector<Window> windows(children, children + count);
+    if (children) XFree(children);
+    for (Window window : windows) {
+        if (window != main && viewable(window) && !isTooltip(window)) open.push_back(window);
+    }
+    return open;
+}
+
 void XDriver::focus(Window window) {
     const auto [width, height] = size(window);
     int x = 0, y = 0;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane::xdrive {
 
@@ -35,6 +36,9 @@ public:
     // program; false when none came within the timeout. The program answers in the order of its
     // events, so an answer also means that everything sent to it before has been handled.
     bool ping(Window window, std::chrono::milliseconds timeout);
+    // The shown top-level windows besides main, leaving out passing tooltips: on a test's own
+    // display, the program's error boxes and the open list of a drop-down box.
+    std::vector<Window> otherWindows(Window main);
     // Gives the window the keyboard and puts the pointer over it.
     void focus(Window window);
 
@@ -52,6 +56,7 @@ public:
 
 private:
     std::optional<std::string> titleOf(Window window);
+    bool isTooltip(Window window);
     std::optional<Window> findIn(Window parent, std::string_view title, int depth);
     void key(KeySym keysym, bool down);
     void flush();
