@@ -231,10 +231,7 @@ private:
 
 class Race {
 public:
-    Race(XDriver& x, Window window) : x_(x), display_(x.display()), window_(window) {
-        wmProtocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
-        wmDelete_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
-    }
+    Race(XDriver& x, Window window) : x_(x), display_(x.display()), window_(window) {}
 
     // The program's event loop answers, so it has dispatched everything sent before.
     void expectAnswer() {
@@ -273,7 +270,7 @@ public:
     void send(const std::function<void(bool down)>& input, Moment moment) {
         const auto gap = std::chrono::microseconds(moment.gapUs);
         if (moment.closeFirst) {
-            closeRequest();
+            x_.queueClose(window_);
             if (moment.gapUs > 0) {
                 XFlush(display_);
                 pause(gap);
@@ -285,7 +282,7 @@ public:
                 XFlush(display_);
                 pause(gap);
             }
-            closeRequest();
+            x_.queueClose(window_);
         }
         XFlush(display_);
         pause(clickHold);
@@ -304,21 +301,9 @@ public:
     XDriver& driver() { return x_; }
 
 private:
-    void closeRequest() {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window_;
-        event.xclient.message_type = wmProtocols_;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(wmDelete_);
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, window_, False, NoEventMask, &event);
-    }
-
     XDriver& x_;
     Display* display_;
     Window window_;
-    Atom wmProtocols_ = 0, wmDelete_ = 0;
 };
 
 // The DiskSpace page: a film of 240 minutes and a video bitrate one digit short of the largest

@@ -41,6 +41,8 @@ XDriver::XDriver(const std::string& display) {
         XCloseDisplay(display_);
         throw std::runtime_error("the X server has no XTest extension");
     }
+    wmProtocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+    wmDelete_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
 }
 
 XDriver::~XDriver() { XCloseDisplay(display_); }
@@ -114,19 +116,23 @@ bool XDriver::waitUntilGone(Window window, std::chrono::milliseconds timeout) {
 }
 
 void XDriver::closeLikeWindowManager(Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &event);
+    queueClose(window);
     flush();
 }
 
+void XDriver::queueClose(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = wmProtocols_;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(wmDelete_);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+}
+
 bool XDriver::ping(Window window, std::chrono::milliseconds timeout) {
-    const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+    const Atom protocols = wmProtocols_;
     const Atom netPing = XInternAtom(display_, "_NET_WM_PING", False);
     const Window root = DefaultRootWindow(display_);
     // The answer is sent to the root window, as to the window manager.

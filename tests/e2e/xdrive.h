@@ -32,6 +32,9 @@ public:
 
     // As a window manager does when the user clicks the close box.
     void closeLikeWindowManager(Window window);
+    // The same request, queued only: it leaves with the next flush of this connection, after
+    // whatever was queued before it.
+    void queueClose(Window window);
     // Asks the window's program for a _NET_WM_PING answer, as a window manager does to tell a hung
     // program; false when none came within the timeout. The program answers in the order of its
     // events, so an answer also means that everything sent to it before has been handled.
@@ -62,6 +65,8 @@ private:
     void flush();
 
     Display* display_ = nullptr;
+    // Interned once, so that queueing a close makes no round trip to the server.
+    Atom wmProtocols_ = None, wmDelete_ = None;
     long pings_ = 0;
 };
 

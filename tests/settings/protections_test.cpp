@@ -39,34 +39,19 @@ using fixtures::becomeNobody;
 using fixtures::Bytes;
 using fixtures::defaultFileBytes;
 using fixtures::inChild;
+using fixtures::messageOf;
 using fixtures::nobodyGid;
 using fixtures::nobodyUid;
 using fixtures::recordBytes;
+using fixtures::recordOf;
+using fixtures::someFields;
 using fixtures::WorkingDir;
 using settings::FileLayer;
 using settings::SettingsFile;
 using settings::SettingsRecord;
 
-const std::vector<std::int32_t> someFields = {1,  120, 3,  4, -1,  700, 21,  0,
-                                              45, 6,   -1, 2, 900, 7,   250, 720};
 const std::vector<std::int32_t> otherFields = {0,  60, 2, 2, 1,   800, 3,   1,
                                                30, 1,  1, 1, 500, 1,   133, 640};
-
-SettingsRecord recordOf(const std::vector<std::int32_t>& fields) {
-    SettingsRecord record;
-    for (std::size_t i = 0; i < fields.size(); ++i) record.fields[i] = fields[i];
-    return record;
-}
-
-// The message of the operation's error, or "" when it went through.
-std::string messageOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "";
-}
 
 struct stat lstatOf(const std::string& path) {
     struct stat info {};
@@ -220,6 +205,15 @@ TEST(SettingsFileProtection, ANameTheKernelRefusesToOpenIsNotReachedAnotherWay) 
 
 // ---- The file's identity ----
 
+// The user nobody saves otherFields, in a child; its report is the save's message, "" when it
+// went through.
+fixtures::ChildResult saveAsNobody() {
+    return inChild([] {
+        if (!becomeNobody()) return std::string("setresuid: ") + std::strerror(errno);
+        return messageOf([] { SettingsFile().save(recordOf(otherFields)); });
+    });
+}
+
 // A user's file in the user's directory, saved by root (as with sudo): it stays the user's, with
 // its mode, so that the user's next run loads and saves it as before.
 TEST(SettingsFileIdentity, AnotherUsersFileStaysTheirsAfterRootSavesIt) {
@@ -267,10 +261,7 @@ TEST(SettingsFileIdentity, AFileTheUserMayWriteButNotOwnIsWrittenInPlace) {
     ASSERT_EQ(::chmod("Tolvane.ini", 0666), 0);
     const struct stat before = lstatOf("Tolvane.ini");
 
-    const auto run = inChild([] {
-        if (!becomeNobody()) return std::string("setresuid: ") + std::strerror(errno);
-        return messageOf([] { SettingsFile().save(recordOf(otherFields)); });
-    });
+    const auto run = saveAsNobody();
     ASSERT_TRUE(run.ok()) << run.report;
     EXPECT_EQ(run.report, "");
     const struct stat after = lstatOf("Tolvane.ini");
@@ -328,15 +319,12 @@ TEST(SettingsFileIdentity, TheAccessListAndExtendedAttributesAreKept) {
         const struct stat before = lstatOf("Tolvane.ini");
         const auto storedAcl = attributeOf("Tolvane.ini", aclName);
 
-        const auto save = [] {
-            return messageOf([] { SettingsFile().save(recordOf(otherFields)); });
-        };
         if (asOwner) {
-            const auto run = inChild([&] { return becomeNobody() ? save() : "setresuid"; });
+            const auto run = saveAsNobody();
             ASSERT_TRUE(run.ok()) << run.report;
             EXPECT_EQ(run.report, "");
         } else {
-            EXPECT_EQ(save(), "");
+            EXPECT_EQ(messageOf([] { SettingsFile().save(recordOf(otherFields)); }), "");
         }
         const struct stat after = lstatOf("Tolvane.ini");
         EXPECT_EQ(WorkingDir::read(), recordBytes(otherFields));
@@ -363,10 +351,7 @@ TEST(SettingsFileIdentity, AnAttributeTheUserCannotSetKeepsTheFileWhereItIs) {
         GTEST_SKIP() << "this file system takes no such attribute: " << std::strerror(errno);
     const struct stat before = lstatOf("Tolvane.ini");
 
-    const auto run = inChild([] {
-        if (!becomeNobody()) return std::string("setresuid: ") + std::strerror(errno);
-        return messageOf([] { SettingsFile().save(recordOf(otherFields)); });
-    });
+    const auto run = saveAsNobody();
     ASSERT_TRUE(run.ok()) << run.report;
     EXPECT_EQ(run.report, "");
     EXPECT_EQ(WorkingDir::read(), recordBytes(otherFields));

@@ -32,29 +32,14 @@ namespace {
 
 using namespace tolvane;
 using fixtures::Bytes;
+using fixtures::messageOf;
 using fixtures::recordBytes;
+using fixtures::recordOf;
+using fixtures::someFields;
 using fixtures::WorkingDir;
 using settings::FileLayer;
 using settings::SettingsFile;
 using settings::SettingsRecord;
-
-const std::vector<std::int32_t> someFields = {1,  120, 3,  4, -1,  700, 21,  0,
-                                              45, 6,   -1, 2, 900, 7,   250, 720};
-
-std::string messageOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
-SettingsRecord recordOf(const std::vector<std::int32_t>& fields) {
-    SettingsRecord record;
-    for (std::size_t i = 0; i < fields.size(); ++i) record.fields[i] = fields[i];
-    return record;
-}
 
 struct stat statOf(const std::string& path) {
     struct stat info {};

@@ -9,11 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "base/error.h"
+#include "settings/record.h"
 
 namespace tolvane::fixtures {
 
@@ -72,6 +76,26 @@ inline Bytes recordBytes(const std::vector<std::int32_t>& fields) {
             bytes.push_back(static_cast<std::uint8_t>(v >> shift));
     }
     return bytes;
+}
+
+// Sixteen fields unlike the defaults, for a record that a test writes and expects back.
+inline const std::vector<std::int32_t> someFields = {1,  120, 3,  4, -1,  700, 21,  0,
+                                                     45, 6,   -1, 2, 900, 7,   250, 720};
+
+inline settings::SettingsRecord recordOf(const std::vector<std::int32_t>& fields) {
+    settings::SettingsRecord record;
+    for (std::size_t i = 0; i < fields.size(); ++i) record.fields[i] = fields[i];
+    return record;
+}
+
+// The message of the operation's error, or "" when it went through.
+inline std::string messageOf(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "";
 }
 
 // The file a first start creates, byte for byte.
