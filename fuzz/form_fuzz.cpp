@@ -108,11 +108,15 @@ struct Session {
             case 4: {
                 Button& key = *keys[in.below(keys.size())];
                 const std::size_t before = shown.size();
+                const std::string display = form.CalcOut.text();
                 key.click();
                 const bool computes = &key == &form.Itogo || &key == &form.Multi16 ||
                                       &key == &form.Delen16 || &key == &form.Multi32 ||
                                       &key == &form.Delen32;
-                if (computes && shown.size() == before && form.calculator().newEntry() == 1)
+                // A result has at most 15 significant digits; "=" with nothing pending leaves the
+                // typed number as it is, however long.
+                if (computes && shown.size() == before && form.calculator().newEntry() == 1 &&
+                    form.CalcOut.text() != display)
                     require(significantDigits(form.CalcOut.text()) <= 15,
                             "calculator shows " + form.CalcOut.text());
                 break;
