@@ -120,33 +120,27 @@ void XDriver::closeLikeWindowManager(Window window) {
     flush();
 }
 
-void XDriver::queueClose(Window window) {
+void XDriver::queueClose(Window window) { queueProtocol(window, wmDelete_, CurrentTime, 0); }
+
+void XDriver::queueProtocol(Window window, Atom protocol, long first, long second) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = wmProtocols_;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(wmDelete_);
-    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[0] = static_cast<long>(protocol);
+    event.xclient.data.l[1] = first;
+    event.xclient.data.l[2] = second;
     XSendEvent(display_, window, False, NoEventMask, &event);
 }
 
 bool XDriver::ping(Window window, std::chrono::milliseconds timeout) {
-    const Atom protocols = wmProtocols_;
     const Atom netPing = XInternAtom(display_, "_NET_WM_PING", False);
     const Window root = DefaultRootWindow(display_);
     // The answer is sent to the root window, as to the window manager.
     XSelectInput(display_, root, StructureNotifyMask | SubstructureNotifyMask);
     const long stamp = ++pings_;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = protocols;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(netPing);
-    event.xclient.data.l[1] = stamp;
-    event.xclient.data.l[2] = static_cast<long>(window);
-    XSendEvent(display_, window, False, NoEventMask, &event);
+    queueProtocol(window, netPing, stamp, static_cast<long>(window));
     flush();
 
     const auto end = std::chrono::steady_clock::now() + timeout;
@@ -154,7 +148,7 @@ bool XDriver::ping(Window window, std::chrono::milliseconds timeout) {
         while (XPending(display_) > 0) {
             XEvent reply{};
             XNextEvent(display_, &reply);
-            if (reply.type == ClientMessage && reply.xclient.message_type == protocols &&
+            if (reply.type == ClientMessage && reply.xclient.message_type == wmProtocols_ &&
                 static_cast<Atom>(reply.xclient.data.l[0]) == netPing &&
                 reply.xclient.data.l[1] == stamp)
                 return true;

@@ -58,6 +58,8 @@ public:
     Display* display() const { return display_; }
 
 private:
+    // A WM_PROTOCOLS client message to the window, as a window manager sends it; not flushed.
+    void queueProtocol(Window window, Atom protocol, long first, long second);
     std::optional<std::string> titleOf(Window window);
     bool isTooltip(Window window);
     std::optional<Window> findIn(Window parent, std::string_view title, int depth);
