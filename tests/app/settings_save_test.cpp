@@ -144,7 +144,7 @@ TEST_F(SaveTest, TheEditsAreParsedInTheirOrderAndTheFirstBadOneIsReported) {
 // Counts the saves that reach the file, and can make their writes fail.
 class CountingFiles : public settings::FileLayer {
 public:
-    int renames = 0;
+    int saves = 0;  // new files that took the settings file's name
     int failWritesWith = 0;
 
     ssize_t write(int fd, const void* data, std::size_t size) override {
@@ -154,14 +154,15 @@ public:
         }
         return FileLayer::write(fd, data, size);
     }
-    int rename(const std::string& from, const std::string& to) override {
-        ++renames;
-        return FileLayer::rename(from, to);
+    int renameat(int fromDir, const std::string& from, int toDir, const std::string& to) override {
+        ++saves;
+        return FileLayer::renameat(fromDir, from, toDir, to);
     }
     // How a first file gets its name.
-    int renameNoReplace(const std::string& from, const std::string& to) override {
-        ++renames;
-        return FileLayer::renameNoReplace(from, to);
+    int linkat(int fromDir, const std::string& from, int toDir, const std::string& to,
+               int flags) override {
+        if (to == "Tolvane.ini") ++saves;
+        return FileLayer::linkat(fromDir, from, toDir, to, flags);
     }
 };
 
@@ -169,16 +170,16 @@ TEST_F(SaveTest, TheWindowSavesOnceWhenItIsDestroyed) {
     const auto files = std::make_shared<CountingFiles>();
     form.setSettingsFile(settings::SettingsFile("Tolvane.ini", files));
     start();
-    ASSERT_EQ(files->renames, 1);  // the default file of a first start
+    ASSERT_EQ(files->saves, 1);  // the default file of a first start
     form.LeInput.type("95");
     form.ExitProg.click();
     EXPECT_TRUE(form.closeRequested());
-    EXPECT_EQ(files->renames, 1);  // closing asks; the destroy that follows saves
+    EXPECT_EQ(files->saves, 1);  // closing asks; the destroy that follows saves
 
     form.destroy();
     form.destroy();
     EXPECT_TRUE(form.destroyed());
-    EXPECT_EQ(files->renames, 2);
+    EXPECT_EQ(files->saves, 2);
     EXPECT_EQ(WorkingDir::read(), recordBytes(fieldsWith({{settings::Length, 95}})));
 }
 
