@@ -367,11 +367,13 @@ bool createNew(FileLayer& files, Directory& directory, const Bytes& bytes) {
 
 // Where a first file cannot be written whole before it has its name, it is created by the name
 // and the record written into it in place; a save killed between the two leaves it empty, which
-// the next start reports as too short. Opened for reading and writing, and what it is in info.
-int createByName(FileLayer& files, Directory& directory, struct stat& info) {
+// the next start reports as too short. Opened for reading and writing, and what it is in info;
+// made tells whether this call made the file.
+int createByName(FileLayer& files, Directory& directory, struct stat& info, bool& made) {
     constexpr int flags = O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     // Exclusive: only a new file, nothing that appeared at the name meanwhile.
     int fd = files.openat(directory.fd(), directory.base(), flags | O_EXCL, 0666);
+    made = fd >= 0;
     if (fd < 0 && errno == EEXIST) {
         // Something holds the name: a file made meanwhile, taken as any file is, or a symbolic link
         // to nothing. The kernel creates the file such a link leads to only by opening it, and
@@ -501,9 +503,20 @@ void SettingsFile::save(const SettingsRecord& record) const {
     int fd = openRecordFile(files, directory, info);
     if (fd < 0) {
         if (createNew(files, directory, bytes)) return;
-        fd = createByName(files, directory, info);
+        bool made = false;
+        fd = createByName(files, directory, info, made);
         Descriptor file(files, fd);
-        writeInPlace(files, file, info, bytes);
+        try {
+            writeInPlace(files, file, info, bytes);
+        } catch (const Error&) {
+            // A file this save made goes again where its record could not be written and
+            // flushed, so that the failed save leaves nothing behind, as a new file never named
+            // leaves nothing. Once only the close failed (the descriptor is gone by then) it
+            // holds the record, and stays.
+            if (made && file.get() >= 0 && namesTheFile(files, directory, info))
+                files.unlinkat(directory.fd(), directory.base(), 0);
+            throw;
+        }
         return;
     }
     Descriptor file(files, fd);

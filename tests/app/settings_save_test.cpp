@@ -141,28 +141,30 @@ TEST_F(SaveTest, TheEditsAreParsedInTheirOrderAndTheFirstBadOneIsReported) {
     EXPECT_EQ(WorkingDir::read(), recordBytes({0, 7, 1, 8, 0, 7, 21, 1, 7, 7, 0, 0, 7, 0, 7, 7}));
 }
 
-// Counts the saves that reach the file, and can make their writes fail.
+// Counts the saves that reach the file, each the one write of a whole record (to a new file or
+// into the file itself), and can make those writes fail.
 class CountingFiles : public settings::FileLayer {
 public:
-    int saves = 0;  // new files that took the settings file's name
+    int saves = 0;
     int failWritesWith = 0;
 
     ssize_t write(int fd, const void* data, std::size_t size) override {
-        if (failWritesWith != 0) {
-            errno = failWritesWith;
-            return -1;
-        }
+        if (!counted(size)) return -1;
         return FileLayer::write(fd, data, size);
     }
-    int renameat(int fromDir, const std::string& from, int toDir, const std::string& to) override {
-        ++saves;
-        return FileLayer::renameat(fromDir, from, toDir, to);
+    ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
+        if (!counted(size)) return -1;
+        return FileLayer::pwrite(fd, data, size, offset);
     }
-    // How a first file gets its name.
-    int linkat(int fromDir, const std::string& from, int toDir, const std::string& to,
-               int flags) override {
-        if (to == "Tolvane.ini") ++saves;
-        return FileLayer::linkat(fromDir, from, toDir, to, flags);
+
+private:
+    bool counted(std::size_t size) {
+        if (failWritesWith != 0) {
+            errno = failWritesWith;
+            return false;
+        }
+        if (size == settings::RecordSize) ++saves;
+        return true;
     }
 };
 

@@ -119,12 +119,13 @@ std::optional<Bytes> contentOf(const std::string& name) {
 // The state a scenario starts from, and what else must hold whatever the save got to.
 struct Scenario {
     const char* name;
-    std::optional<Bytes> old;  // the file's content before; none: no file
-    bool secondName = false;   // a hard link "second"
-    bool owner = false;        // the file belongs to another user (nobody), who keeps it
-    bool link = false;         // "Tolvane.ini" is a symbolic link to "real/settings.bin"
-    bool renamed = false;      // the save names a new file and renames it: a kill between leaves
-                               // that name
+    std::optional<Bytes> old;    // the file's content before; none: no file
+    bool secondName = false;     // a hard link "second"
+    bool owner = false;          // the file belongs to another user (nobody), who keeps it
+    bool link = false;           // "Tolvane.ini" is a symbolic link to "real/settings.bin"
+    bool renamed = false;        // the save names a new file and renames it: a kill between leaves
+                                 // that name
+    bool createdByName = false;  // a first file created by its name, then written
 };
 
 void prepare(const Scenario& s) {
@@ -169,9 +170,10 @@ Found look(const Scenario& s, std::string& why) {
             s.old && now->size() == s.old->size() &&
             std::equal(now->begin() + RecordSize, now->end(), s.old->begin() + RecordSize);
         if (now->size() == RecordSize || tailKept) found = Found::New;
-    } else if (s.link && !s.old && now && now->empty()) {
-        // Through a link to nothing, the kernel created the file the link leads to and the kill
-        // came before the record was written: an empty file, which a load reports as too short.
+    } else if (s.createdByName && !s.old && now && now->empty()) {
+        // Created by its name (through a link to nothing, the kernel creates the file the link
+        // leads to) and killed before the record was written: an empty file, which a load
+        // reports as too short.
         found = Found::Old;
     }
     if (found == Found::Other) {
@@ -213,7 +215,10 @@ TEST(SettingsFileKill, AKilledSaveLeavesTheOldContentOrTheNewRecordAndTheNextSta
         {.name = "in place, a longer file", .old = longer, .secondName = true},
         {.name = "in place, a shorter file", .old = shorter, .secondName = true},
         {.name = "in place, through a link", .old = defaultFileBytes, .link = true},
-        {.name = "created through a link to nothing", .old = std::nullopt, .link = true},
+        {.name = "created through a link to nothing",
+         .old = std::nullopt,
+         .link = true,
+         .createdByName = true},
     };
     // Giving a file to another user takes root, as the tests run here and in CI.
     if (::geteuid() == 0)
@@ -225,9 +230,16 @@ TEST(SettingsFileKill, AKilledSaveLeavesTheOldContentOrTheNewRecordAndTheNextSta
     std::mt19937 random{std::random_device{}()};
     int killsLeft = totalKills;
     for (std::size_t i = 0; i < scenarios.size(); ++i) {
-        const Scenario& s = scenarios[i];
+        Scenario s = scenarios[i];
         SCOPED_TRACE(s.name);
         WorkingDir dir;
+        // Where no file can be made without a name, every save writes in place, and a first file
+        // is created by its name.
+        if (!unnamedFilesHere()) {
+            s.createdByName = s.createdByName || !s.old;
+            s.renamed = false;
+            ::testing::Test::RecordProperty("unnamed files", noUnnamedFiles);
+        }
 
         // How many system calls a whole save makes.
         prepare(s);

@@ -542,6 +542,12 @@ TEST(SettingsFileLeftovers, AStartRemovesWhatDeadSavesLeftAndNothingElse) {
         keep(renameToItsSavingName("theirs"));
     }
 
+    if (!fixtures::unnamedFilesHere()) {
+        // No save names a file here; the start still removes what saves elsewhere left.
+        EXPECT_EQ(SettingsFile().load(), recordOf(someFields));
+        EXPECT_EQ(dir.entries(), kept);
+        GTEST_SKIP() << fixtures::noUnnamedFiles << "; no save ran beside the start";
+    }
     // A save in another process, stopped with its new file named but not yet renamed.
     int ready[2], proceed[2];
     ASSERT_EQ(::pipe(ready), 0);

@@ -311,6 +311,8 @@ protected:
 
 TEST_P(SaveFaultTest, AFailedSaveIsReportedAndLeavesOneWholeRecordAndNoTemporaryFile) {
     const SaveFault& fault = GetParam();
+    if (fault.way == Way::Replace && !fixtures::unnamedFilesHere())
+        GTEST_SKIP() << fixtures::noUnnamedFiles;
     WorkingDir::write(recordBytes(someFields));
     std::set<std::string> names{"Tolvane.ini"};
     if (fault.way == Way::InPlace) {
@@ -396,6 +398,12 @@ public:
         if (why_ == Why::RenameRefused) return refuse(renames_++ % 2 == 0 ? EPERM : EACCES);
         return FileLayer::renameat(fromDir, from, toDir, to);
     }
+    ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
+        if (failWritesWith != 0) return refuse(failWritesWith);
+        return FileLayer::pwrite(fd, data, size, offset);
+    }
+    int failWritesWith = 0;
+
     int statx(int dir, const std::string& path, int flags, unsigned mask,
               struct statx& info) override {
         const int result = FileLayer::statx(dir, path, flags, mask, info);
@@ -441,7 +449,7 @@ TEST(SettingsFileFaults, WhereTheFileCannotBeReplacedTheRecordGoesIntoItAndNothi
 }
 
 // A first file where no file can be made or named without a name: it is created by its name and
-// written; nothing else is made.
+// written; nothing else is made. Where its record cannot be written, it goes again.
 TEST(SettingsFileFaults, AFirstFileIsMadeByItsNameWhereNoFileCanBeMadeWithoutOne) {
     using Why = WithoutReplacement::Why;
     const std::pair<const char*, Why> cases[] = {{"no file without a name", Why::NoUnnamedFile},
@@ -449,7 +457,13 @@ TEST(SettingsFileFaults, AFirstFileIsMadeByItsNameWhereNoFileCanBeMadeWithoutOne
     for (const auto& [name, why] : cases) {
         SCOPED_TRACE(name);
         WorkingDir dir;
-        const SettingsFile file("Tolvane.ini", std::make_shared<WithoutReplacement>(why));
+        const auto files = std::make_shared<WithoutReplacement>(why);
+        const SettingsFile file("Tolvane.ini", files);
+        files->failWritesWith = ENOSPC;
+        EXPECT_EQ(messageOf([&] { file.load(); }), "Disk full");
+        EXPECT_TRUE(dir.entries().empty());
+
+        files->failWritesWith = 0;
         EXPECT_EQ(file.load(), SettingsRecord::defaults());
         EXPECT_EQ(WorkingDir::read(), fixtures::defaultFileBytes);
         EXPECT_EQ(dir.entries(), std::set<std::string>{"Tolvane.ini"});
@@ -458,6 +472,7 @@ TEST(SettingsFileFaults, AFirstFileIsMadeByItsNameWhereNoFileCanBeMadeWithoutOne
 
 TEST(SettingsFileFaults, APartialWriteIsCarriedOnToTheEnd) {
     WorkingDir dir;
+    if (!fixtures::unnamedFilesHere()) GTEST_SKIP() << fixtures::noUnnamedFiles;
     SettingsFile file("Tolvane.ini",
                       std::make_shared<FaultyFiles>(FaultyFiles::Call::PartialWrite, 0));
     file.save(recordOf(someFields));
@@ -586,6 +601,7 @@ TEST(SettingsFileFaults, CreatingTheDefaultFileFailsLikeASaveAndLeavesNothing) {
                          Case{FaultyFiles::Call::Link, ENOSPC, "Disk full"}}) {
         SCOPED_TRACE(c.message);
         WorkingDir dir;
+        if (!fixtures::unnamedFilesHere()) GTEST_SKIP() << fixtures::noUnnamedFiles;
         SettingsFile file("Tolvane.ini", std::make_shared<FaultyFiles>(c.call, c.reason));
         EXPECT_EQ(messageOf([&] { file.load(); }), c.message);
         EXPECT_TRUE(dir.entries().empty());
