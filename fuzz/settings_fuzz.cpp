@@ -41,12 +41,15 @@ public:
 
     void startSave() { undoing_ = false; }
 
-    int open(const std::string& p, int f, mode_t m) override {
-        return fault() ? -1 : FileLayer::open(p, f, m);
+    int openat(int d, const std::string& p, int f, mode_t m) override {
+        return fault() ? -1 : FileLayer::openat(d, p, f, m);
     }
     int fstat(int fd, struct stat& i) override { return fault() ? -1 : FileLayer::fstat(fd, i); }
-    int lstat(const std::string& p, struct stat& i) override {
-        return fault() ? -1 : FileLayer::lstat(p, i);
+    int fstatat(int d, const std::string& p, struct stat& i, int f) override {
+        return fault() ? -1 : FileLayer::fstatat(d, p, i, f);
+    }
+    int statx(int d, const std::string& p, int f, unsigned m, struct statx& i) override {
+        return fault() ? -1 : FileLayer::statx(d, p, f, m, i);
     }
     ssize_t read(int fd, void* b, std::size_t n) override {
         return fault() ? -1 : FileLayer::read(fd, b, n);
@@ -86,12 +89,18 @@ public:
         FileLayer::close(fd);  // a failed close still releases the descriptor
         return failed ? -1 : 0;
     }
-    int rename(const std::string& a, const std::string& b) override {
-        return fault() ? -1 : FileLayer::rename(a, b);
+    int linkat(int da, const std::string& a, int db, const std::string& b, int f) override {
+        return fault() ? -1 : FileLayer::linkat(da, a, db, b, f);
     }
-    int renameNoReplace(const std::string& a, const std::string& b) override {
-        return fault() ? -1 : FileLayer::renameNoReplace(a, b);
+    int renameat(int da, const std::string& a, int db, const std::string& b) override {
+        return fault() ? -1 : FileLayer::renameat(da, a, db, b);
     }
+    int unlinkat(int d, const std::string& p, int f) override {
+        return fault() ? -1 : FileLayer::unlinkat(d, p, f);
+    }
+    DIR* fdopendir(int fd) override { return fault() ? nullptr : FileLayer::fdopendir(fd); }
+    dirent* readdir(DIR* d) override { return fault() ? nullptr : FileLayer::readdir(d); }
+    int getrlimit(int r, rlimit& l) override { return fault() ? -1 : FileLayer::getrlimit(r, l); }
 
 private:
     bool fault() {

@@ -9,14 +9,19 @@
 
 namespace tolvane::settings {
 
-int FileLayer::open(const std::string& path, int flags, mode_t mode) {
-    return ::open(path.c_str(), flags, mode);
+int FileLayer::openat(int dir, const std::string& path, int flags, mode_t mode) {
+    return ::openat(dir, path.c_str(), flags, mode);
 }
 
 int FileLayer::fstat(int fd, struct stat& info) { return ::fstat(fd, &info); }
 
-int FileLayer::lstat(const std::string& path, struct stat& info) {
-    return ::lstat(path.c_str(), &info);
+int FileLayer::fstatat(int dir, const std::string& path, struct stat& info, int flags) {
+    return ::fstatat(dir, path.c_str(), &info, flags);
+}
+
+int FileLayer::statx(int dir, const std::string& path, int flags, unsigned mask,
+                     struct statx& info) {
+    return ::statx(dir, path.c_str(), flags, mask, &info);
 }
 
 ssize_t FileLayer::read(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
@@ -61,15 +66,30 @@ int FileLayer::fremovexattr(int fd, const std::string& name) {
 
 int FileLayer::close(int fd) { return ::close(fd); }
 
-int FileLayer::rename(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str());
+int FileLayer::linkat(int fromDir, const std::string& from, int toDir, const std::string& to,
+                      int flags) {
+    return ::linkat(fromDir, from.c_str(), toDir, to.c_str(), flags);
 }
 
-int FileLayer::renameNoReplace(const std::string& from, const std::string& to) {
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+int FileLayer::renameat(int fromDir, const std::string& from, int toDir, const std::string& to) {
+    return ::renameat(fromDir, from.c_str(), toDir, to.c_str());
 }
 
-int FileLayer::unlink(const std::string& path) { return ::unlink(path.c_str()); }
+int FileLayer::unlinkat(int dir, const std::string& path, int flags) {
+    return ::unlinkat(dir, path.c_str(), flags);
+}
+
+DIR* FileLayer::fdopendir(int fd) { return ::fdopendir(fd); }
+
+dirent* FileLayer::readdir(DIR* dir) { return ::readdir(dir); }
+
+int FileLayer::closedir(DIR* dir) { return ::closedir(dir); }
+
+int FileLayer::getrlimit(int resource, rlimit& limit) {
+    return ::getrlimit(static_cast<__rlimit_resource_t>(resource), &limit);
+}
+
+uid_t FileLayer::geteuid() { return ::geteuid(); }
 
 std::shared_ptr<FileLayer> FileLayer::posix() {
     static const auto layer = std::make_shared<FileLayer>();

@@ -1,11 +1,16 @@
 #pragma once
 
-// The few system calls the settings file makes, behind one seam. The default is the real POSIX
-// call; tests derive from this class and override a call to make it fail in a chosen way (a full
-// disk, a short write, an I/O error) that a real file system would not produce on demand.
+// Every system call the settings file makes, behind one seam: the load, the save and the sweep of
+// what killed saves left. The default is the real call; tests derive from this class and override
+// a call to make it fail in a chosen way (a full disk, a short write, an I/O error) that a real
+// file system would not produce on demand. Nothing else in src/settings calls the system, which
+// tests/settings/seam_check.sh checks on the compiled objects.
 //
 // Each call returns what its POSIX namesake returns and leaves the reason of a failure in errno.
+// A directory descriptor of AT_FDCWD stands for the working directory.
 
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -22,10 +27,12 @@ public:
     FileLayer& operator=(const FileLayer&) = delete;
     virtual ~FileLayer() = default;
 
-    virtual int open(const std::string& path, int flags, mode_t mode);
+    virtual int openat(int dir, const std::string& path, int flags, mode_t mode);
     virtual int fstat(int fd, struct stat& info);
-    // The name itself: a symbolic link is not followed.
-    virtual int lstat(const std::string& path, struct stat& info);
+    virtual int fstatat(int dir, const std::string& path, struct stat& info, int flags);
+    // For the attributes the kernel keeps beside the mode (append-only, immutable).
+    virtual int statx(int dir, const std::string& path, int flags, unsigned mask,
+                      struct statx& info);
     virtual ssize_t read(int fd, void* buffer, std::size_t size);
     virtual ssize_t pread(int fd, void* buffer, std::size_t size, off_t offset);
     virtual ssize_t write(int fd, const void* data, std::size_t size);
@@ -41,11 +48,18 @@ public:
     virtual int fsetxattr(int fd, const std::string& name, const void* value, std::size_t size);
     virtual int fremovexattr(int fd, const std::string& name);
     virtual int close(int fd);
+    // Never replaces: fails with EEXIST when to names anything, a symbolic link included.
+    virtual int linkat(int fromDir, const std::string& from, int toDir, const std::string& to,
+                       int flags);
     // Replaces whatever to names.
-    virtual int rename(const std::string& from, const std::string& to);
-    // Fails with EEXIST when to names anything, a symbolic link included.
-    virtual int renameNoReplace(const std::string& from, const std::string& to);
-    virtual int unlink(const std::string& path);
+    virtual int renameat(int fromDir, const std::string& from, int toDir, const std::string& to);
+    virtual int unlinkat(int dir, const std::string& path, int flags);
+    // The entries of a directory. fdopendir takes the descriptor over; closedir closes it.
+    virtual DIR* fdopendir(int fd);
+    virtual dirent* readdir(DIR* dir);
+    virtual int closedir(DIR* dir);
+    virtual int getrlimit(int resource, rlimit& limit);
+    virtual uid_t geteuid();
 
     // The real calls, shared.
     static std::shared_ptr<FileLayer> posix();

@@ -4,96 +4,112 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <random>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "settings/directory.h"
+#include "settings/file_layer.h"
 
 namespace tolvane::settings {
 namespace {
 
-constexpr std::string_view suffixDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
-constexpr std::size_t suffixLength = 8;
+constexpr std::string_view savingMark = ".saving-";
 
-std::string baseNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-std::string prefixFor(std::string_view base) { return "." + std::string(base) + "."; }
+std::string prefixFor(std::string_view base) {
+    return "." + std::string(base) + std::string(savingMark);
+}
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes the entry name of the directory dir when it is a leftover. Every test is made on an
-// open descriptor: the name is opened without following a link and without blocking, and only a
-// regular file of our own that no running save holds locked is removed.
-void removeIfLeftover(int dir, const std::string& name, bool typeKnown) {
-    // Where the directory does not tell the type, anything that is plainly no regular file (a
-    // device among them) is not even opened.
-    struct stat seen {};
-    if (!typeKnown &&
-        (::fstatat(dir, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)))
-        return;
-    const int fd =
-        ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return;
-    struct stat opened {};
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        // A save lets go of its file only once the file no longer has that name; the name is
-        // removed only while it still names the file locked here.
-        struct stat named {};
-        if (::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            sameFile(named, opened))
-            ::unlinkat(dir, name.c_str(), 0);
+// Closes a descriptor when it goes, whatever happened.
+class Closing {
+public:
+    Closing(FileLayer& files, int fd) : files_(files), fd_(fd) {}
+    Closing(const Closing&) = delete;
+    Closing& operator=(const Closing&) = delete;
+    ~Closing() {
+        if (fd_ >= 0) files_.close(fd_);
     }
-    ::close(fd);
+    int get() const { return fd_; }
+
+private:
+    FileLayer& files_;
+    int fd_;
+};
+
+// Removes the entry name of the directory when it is a leftover of the file whose inode number it
+// carries. What the name is, is decided on a descriptor that opens nothing (O_PATH, the name
+// itself and not where a link leads); only a regular file is then opened, through that
+// descriptor, to take its lock.
+void removeIfLeftover(FileLayer& files, Directory& directory, const std::string& name,
+                      ino_t inode) {
+    const Closing node(files,
+                       files.openat(directory.fd(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
+    if (node.get() < 0) return;
+    struct stat seen {};
+    if (files.fstat(node.get(), seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_ino != inode ||
+        seen.st_nlink != 1 || seen.st_uid != files.geteuid())
+        return;
+    const Closing file(files, directory.reopen(node.get(), O_RDONLY));
+    if (file.get() < 0) return;
+    // A running save holds its file locked from before the file has a name until the name is
+    // gone; a lock taken here means its save is dead, and no save will ever name the file again.
+    if (files.flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
+    // The name is removed only while it still names the file locked here.
+    struct stat named {};
+    if (files.fstatat(directory.fd(), name, named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(named, seen))
+        files.unlinkat(directory.fd(), name, 0);
 }
 
 }  // namespace
 
-std::string directoryOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+std::string savingNameOf(std::string_view base, ino_t inode) {
+    return prefixFor(base) + std::to_string(inode);
 }
 
-std::string temporaryNameFor(const std::string& path) {
-    // Drawn afresh each time: a generator kept in memory would give a forked process the same
-    // names as its parent, name for name.
-    std::random_device device;
-    std::uniform_int_distribution<std::size_t> pick(0, suffixDigits.size() - 1);
-    std::string suffix(suffixLength, '0');
-    for (char& c : suffix) c = suffixDigits[pick(device)];
-    const std::string base = baseNameOf(path);
-    return path.substr(0, path.size() - base.size()) + prefixFor(base) + suffix;
-}
-
-bool isTemporaryNameOf(std::string_view entry, std::string_view base) {
+std::optional<ino_t> inodeNamedBy(std::string_view entry, std::string_view base) {
     const std::string prefix = prefixFor(base);
-    if (entry.size() != prefix.size() + suffixLength || !entry.starts_with(prefix)) return false;
-    return entry.substr(prefix.size()).find_first_not_of(suffixDigits) == std::string_view::npos;
+    if (!entry.starts_with(prefix)) return std::nullopt;
+    const std::string_view digits = entry.substr(prefix.size());
+    // Written as savingNameOf writes it: decimal digits, no sign, no leading zero.
+    if (digits.empty() || digits.front() == '0' ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    const auto inode = static_cast<ino_t>(number);
+    if (static_cast<std::uint64_t>(inode) != number) return std::nullopt;
+    return inode;
 }
 
-void removeLeftovers(const std::string& path) {
-    const int fd = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void removeLeftovers(FileLayer& files, Directory& directory) {
+    // A leftover can be told only through its lock, which takes opening it through its
+    // descriptor; where that is not possible, no save names a file either.
+    if (!directory.reopensDescriptors()) return;
+    const int fd = files.openat(directory.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return;
-    DIR* dir = ::fdopendir(fd);
+    DIR* dir = files.fdopendir(fd);
     if (dir == nullptr) {
-        ::close(fd);
+        files.close(fd);
         return;
     }
-    const std::string base = baseNameOf(path);
     // Anything the directory shows to be no regular file is passed over.
-    std::vector<std::pair<std::string, bool>> candidates;
-    while (const dirent* entry = ::readdir(dir)) {
+    std::vector<std::pair<std::string, ino_t>> candidates;
+    while (const dirent* entry = files.readdir(dir)) {
         if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
-        if (isTemporaryNameOf(entry->d_name, base))
-            candidates.emplace_back(entry->d_name, entry->d_type == DT_REG);
+        if (const auto inode = inodeNamedBy(entry->d_name, directory.base()))
+            candidates.emplace_back(entry->d_name, *inode);
     }
-    for (const auto& [name, typeKnown] : candidates)
-        removeIfLeftover(::dirfd(dir), name, typeKnown);
-    ::closedir(dir);
+    files.closedir(dir);
+    for (const auto& [name, inode] : candidates) removeIfLeftover(files, directory, name, inode);
 }
 
 }  // namespace tolvane::settings

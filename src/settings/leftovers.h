@@ -1,30 +1,41 @@
 #pragma once
 
-// The temporary files of saves, and what a save that was killed leaves of them.
+// The names a save gives its new file, and what a save that was killed leaves of them.
 //
-// A save that replaces the settings file writes the new record to ".<name>.XXXXXXXX" beside it
-// (eight characters from 0-9 and a-z) and renames that over the file. From the moment the
-// temporary file exists until its name is gone, the save holds an exclusive lock (flock) on it,
-// so a temporary file that nobody holds locked belongs to a save that died.
+// A save that replaces the settings file makes its new file without a name (O_TMPFILE), locks it
+// (flock), writes it whole and gives it the old file's identity while nobody can see it. Only then
+// does it get a name, ".<name>.saving-<inode>" beside the settings file, the number being the new
+// file's own inode number, and at once it is renamed over the settings file. A save killed before
+// the naming leaves nothing; one killed between the naming and the rename leaves that one name.
+//
+// A name of that form is therefore the program's own only while it names the file whose inode
+// number it carries: a copy a user makes is a new file with another number, and a leftover a user
+// renames no longer has its name. A user's file such as ".Tolvane.ini.20261213", or a temporary
+// file of a build that drew random names, never matches and is never touched.
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tolvane::settings {
 
-// The directory that holds the file at path ("." for a bare name).
-std::string directoryOf(const std::string& path);
+class Directory;
+class FileLayer;
 
-// A fresh random temporary name for the file at path, in the same directory.
-std::string temporaryNameFor(const std::string& path);
+// The name a save gives its new file, of inode number inode, beside the file named base.
+std::string savingNameOf(std::string_view base, ino_t inode);
 
-// Whether entry (a bare file name) has the form of a temporary name for the file named base.
-bool isTemporaryNameOf(std::string_view entry, std::string_view base);
+// The inode number entry (a bare file name) carries when it has the form of savingNameOf for
+// base, written as savingNameOf writes it; nothing otherwise.
+std::optional<ino_t> inodeNamedBy(std::string_view entry, std::string_view base);
 
-// Removes, beside the file at path, each temporary file of that file that a dead save left: only
-// names of the exact form, only regular files of the process's own user, never through a
-// symbolic link, and never one that a running save (in this or another process) holds. Does what
-// it can and reports nothing: a leftover that cannot be removed does no harm.
-void removeLeftovers(const std::string& path);
+// Removes, beside the settings file, each name a killed save left: only a name of the exact form
+// that names a regular file with the inode number it carries, of the process's own user, with no
+// other name, not reached through a symbolic link, and that no running save (in this or another
+// process) holds locked. Nothing else is opened, and nothing but a regular file is opened for
+// reading. Does what it can and reports nothing: a leftover that stays does no harm.
+void removeLeftovers(FileLayer& files, Directory& directory);
 
 }  // namespace tolvane::settings

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "settings/directory.h"
 #include "settings/file_layer.h"
 #include "settings/leftovers.h"
 
@@ -36,8 +37,9 @@ using Bytes = std::array<std::uint8_t, RecordSize>;
 //   a read that ends before 64 bytes                "Read beyond end of file"
 //   anything else                                   "I/O error N", N = errno
 //
-// A missing file is no failure: the load creates it. Nothing is tested before the file is opened,
-// so no file can vanish between a test and the open, and "File not found" has no cause left.
+// A missing file is no failure: the load creates it. The name is looked up once and what it names
+// is then used, so no file can vanish between a test and the open, and "File not found" has no
+// cause left.
 std::string messageFor(int reason) {
     switch (reason) {
         case ENOENT:
@@ -64,11 +66,6 @@ std::string messageFor(int reason) {
 constexpr std::string_view shortRead = "Read beyond end of file";
 constexpr std::string_view shortWrite = "Disk full";
 
-// Whatever sits at the name (a pipe, a device) must not hold the program up: the name is opened
-// without waiting, and only the open descriptor then tells what was opened. For the regular file
-// that is then read and written the flag changes nothing.
-constexpr int openFlags = O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-
 // An open file, closed when the operation ends on a failure; close() is the operation's last step
 // and reports its failure.
 class Descriptor {
@@ -83,6 +80,8 @@ public:
         errno = reason;
     }
     int get() const { return fd_; }
+    // Hands the descriptor on, no longer closed here.
+    int release() { return std::exchange(fd_, -1); }
     void close() {
         if (files_.close(std::exchange(fd_, -1)) != 0) fail(errno);
     }
@@ -93,11 +92,48 @@ private:
 };
 
 void requireRecordFile(const struct stat& info) {
-    // Anything but a plain file (a pipe, a device) is not ours to read or write.
+    // Anything but a plain file (a pipe, a device, a socket, a directory) is not ours to read or
+    // write.
     if (!S_ISREG(info.st_mode)) fail(EACCES);
     // A file without any write permission bit counts as read-only even for a user whom the system
     // would let write it (root), so that a save never overwrites a file the user protected.
     if ((info.st_mode & 0222) == 0) fail(EACCES);
+}
+
+// The settings file, opened for reading and writing, and what it is in info; -1 with errno ENOENT
+// where nothing is at the name (no file, or a symbolic link to nothing). Opened for writing too,
+// as a read-only file must fail the load as it fails a save.
+//
+// Opening a device can act on its own (a tape rewinds, a terminal becomes the controlling one) and
+// opening a pipe releases a process waiting at its other end; so what the name is, is decided
+// before anything is opened for input or output. The name is looked up once, into a descriptor
+// that opens nothing (O_PATH, a symbolic link followed where the kernel follows it), and only a
+// regular file is then opened, through that descriptor, so that no other file can take the name's
+// place in between.
+int openRecordFile(FileLayer& files, Directory& directory, struct stat& info) {
+    const int node = files.openat(directory.fd(), directory.base(), O_PATH | O_CLOEXEC, 0);
+    if (node < 0) {
+        if (errno == ENOENT) return -1;
+        fail(errno);
+    }
+    const Descriptor name(files, node);
+    if (files.fstat(node, info) != 0) fail(errno);
+    requireRecordFile(info);
+    if (directory.reopensDescriptors()) {
+        const int fd = directory.reopen(node, O_RDWR);
+        if (fd < 0) fail(errno);
+        return fd;
+    }
+    // Without /proc a descriptor cannot be opened again, only the name: what is there by then
+    // (another file, if the name was replaced in that moment) is opened without waiting and
+    // checked again before anything is read or written.
+    const int fd = files.openat(directory.fd(), directory.base(),
+                                O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0) fail(errno);
+    Descriptor file(files, fd);
+    if (files.fstat(fd, info) != 0) fail(errno);
+    requireRecordFile(info);
+    return file.release();
 }
 
 void readAll(FileLayer& files, int fd, std::uint8_t* buffer, std::size_t size) {
@@ -219,38 +255,45 @@ bool takeOverIdentity(FileLayer& files, int from, const struct stat& original, i
 
 // ---- Writing the record ----
 
-// A new file beside the settings file, under a temporary name (see leftovers.h), that becomes the
-// settings file by a rename. Until then it is removed again whatever happens.
-class TemporaryFile {
+// A new file in the settings file's directory, made without a name (see leftovers.h): a save
+// killed before it is named leaves nothing. It is locked from the start, which tells every start
+// that its name, once it has one, belongs to a running save. Until it becomes the settings file,
+// a name it was given is removed again whatever happens.
+class NewFile {
 public:
-    explicit TemporaryFile(FileLayer& files) : files_(files) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
+    NewFile(FileLayer& files, Directory& directory) : files_(files), directory_(directory) {}
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile() {
         if (fd_ < 0) return;
         const int reason = errno;
-        if (!committed_) files_.unlink(path_);
+        if (!name_.empty() && !committed_) files_.unlinkat(directory_.fd(), name_, 0);
         files_.close(fd_);
         errno = reason;
     }
 
-    // Makes the file, with mode less the umask, and takes the lock that marks it as a running
-    // save's own. False, with the reason in errno, where the directory takes no new file.
-    bool create(const std::string& target, mode_t mode) {
-        constexpr int attempts = 16;
-        for (int attempt = 0; attempt < attempts; ++attempt) {
-            path_ = temporaryNameFor(target);
-            fd_ = files_.open(path_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                              mode);
-            if (fd_ < 0) {
-                if (errno == EEXIST) continue;
-                return false;
-            }
-            if (lockedWhileNamed()) return true;
-            files_.close(std::exchange(fd_, -1));
+    // Makes the file, with mode less the umask. False with the reason in errno; EOPNOTSUPP where
+    // no file can be made without a name here, or none could be given a name later (no /proc).
+    bool make(mode_t mode) {
+        if (!directory_.reopensDescriptors()) {
+            errno = EOPNOTSUPP;
+            return false;
         }
-        errno = EEXIST;
-        return false;
+        fd_ = files_.openat(directory_.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        if (fd_ < 0) {
+            // A kernel that knows no O_TMPFILE opens the directory itself, which it refuses to
+            // open for writing.
+            if (errno == EISDIR) errno = EOPNOTSUPP;
+            // A directory that was removed refuses an unnamed file as not permitted, where a
+            // name is refused as not found; the user is told the same either way.
+            if (directory_.removed()) errno = ENOENT;
+            return false;
+        }
+        // Nobody else can reach the file yet, so only a file system without locks refuses: the
+        // save then goes on unlocked, and as no start can lock a file there either, none removes
+        // the file's name.
+        files_.flock(fd_, LOCK_EX | LOCK_NB);
+        return true;
     }
 
     int fd() const { return fd_; }
@@ -260,98 +303,126 @@ public:
         if (files_.fsync(fd_) != 0) fail(errno);
     }
 
-    // Gives the file the target's name. Without replace, returns false where anything holds that
-    // name, a symbolic link included.
-    bool commit(const std::string& target, bool replace) {
-        if (replace) {
-            if (files_.rename(path_, target) != 0) fail(errno);
-        } else if (files_.renameNoReplace(path_, target) != 0) {
-            if (errno == EEXIST) return false;
-            // A file system that cannot refuse to replace: a moment ago nothing had the name.
-            if (errno != EINVAL && errno != ENOSYS) fail(errno);
-            if (files_.rename(path_, target) != 0) fail(errno);
-        }
+    // Gives the file a name in the directory, never in place of anything: false, with the reason
+    // in errno (EEXIST where something holds the name, a symbolic link included).
+    bool link(const std::string& name) {
+        if (files_.linkat(AT_FDCWD, Directory::pathOf(fd_), directory_.fd(), name,
+                          AT_SYMLINK_FOLLOW) != 0)
+            return false;
+        name_ = name;
+        committed_ = name == directory_.base();
+        return true;
+    }
+
+    // Renames the file over the settings file. False, with the reason in errno, where the
+    // directory refuses; the file's own name is then removed again.
+    bool replace() {
+        if (files_.renameat(directory_.fd(), name_, directory_.fd(), directory_.base()) != 0)
+            return false;
         committed_ = true;
         return true;
     }
 
-    // After the commit: lets go of the file and its lock. The record is in place by then; a
-    // failure to close is still reported, as for every file the save closes.
+    // After the file became the settings file: lets go of it and its lock. The record is in
+    // place by then; a failure to close is still reported, as for every file the save closes.
     void finish() {
         if (files_.close(std::exchange(fd_, -1)) != 0) fail(errno);
     }
 
 private:
-    // Until the lock is held, another start may take the new file for a leftover and remove it;
-    // once it is held and the file still has its name, the file is this save's.
-    bool lockedWhileNamed() {
-        if (files_.flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            // Held by a start that is removing it as a leftover.
-            if (errno == EWOULDBLOCK) return false;
-            // A file system without locks: the save goes on unlocked. As no start can lock a file
-            // there either, none removes it.
-            return true;
-        }
-        struct stat info {};
-        return files_.fstat(fd_, info) != 0 || info.st_nlink > 0;
-    }
-
     FileLayer& files_;
-    std::string path_;
+    Directory& directory_;
     int fd_ = -1;
+    std::string name_;
     bool committed_ = false;
 };
 
-// Makes a rename durable. The new record is in place already, so a failure here is not the
-// save's failure and is not reported.
-void syncDirectory(FileLayer& files, const std::string& directory) {
-    const int fd = files.open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return;
-    files.fsync(fd);
-    files.close(fd);
-}
-
-// Whether path names the open file itself: neither a symbolic link to it nor, by now, another
-// file.
-bool namesTheFile(FileLayer& files, const std::string& path, const struct stat& opened) {
+// Whether the settings file's name names the open file itself: neither a symbolic link to it
+// nor, by now, another file.
+bool namesTheFile(FileLayer& files, Directory& directory, const struct stat& opened) {
     struct stat named {};
-    return files.lstat(path, named) == 0 && named.st_dev == opened.st_dev &&
-           named.st_ino == opened.st_ino;
+    return files.fstatat(directory.fd(), directory.base(), named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-// A first file: written whole under a temporary name and only then given its own, so that a save
-// killed on the way leaves no file rather than a short one. False where something took the name
-// meanwhile: a symbolic link to nothing holds it.
-bool createNew(FileLayer& files, const std::string& path, const Bytes& bytes) {
-    TemporaryFile temporary(files);
+// A first file: written whole without a name, and only then given its own, so that a save killed
+// on the way leaves no file rather than a short one. False where it cannot be done so: something
+// holds the name (a symbolic link to nothing), or no file can be made without a name here.
+bool createNew(FileLayer& files, Directory& directory, const Bytes& bytes) {
+    NewFile file(files, directory);
     // 0666 less the umask, like any new file.
-    if (!temporary.create(path, 0666)) fail(errno);
-    temporary.write(bytes);
-    if (!temporary.commit(path, false)) return false;
-    syncDirectory(files, directoryOf(path));
-    temporary.finish();
+    if (!file.make(0666)) {
+        if (errno == EOPNOTSUPP) return false;
+        fail(errno);
+    }
+    file.write(bytes);
+    if (!file.link(directory.base())) {
+        if (errno == EEXIST) return false;
+        fail(errno);
+    }
+    directory.sync();
+    file.finish();
     return true;
 }
 
-// The way that survives a crash at any moment: the record goes to a new file beside the old one,
-// which takes over the old one's identity, is flushed, and is then renamed over it. Where the new
-// file cannot be the old one's equal (a second name, an owner or attribute the process cannot
-// give, a name that is a symbolic link, a directory that takes no new file) nothing is changed
-// and the answer is false.
-bool replaceWhole(FileLayer& files, const std::string& path, int fd, const struct stat& info,
+// Where a first file cannot be written whole before it has its name, it is created by the name
+// and the record written into it in place; a save killed between the two leaves it empty, which
+// the next start reports as too short. Opened for reading and writing, and what it is in info;
+// made tells whether this call made the file.
+int createByName(FileLayer& files, Directory& directory, struct stat& info, bool& made) {
+    constexpr int flags = O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // Exclusive: only a new file, nothing that appeared at the name meanwhile.
+    int fd = files.openat(directory.fd(), directory.base(), flags | O_EXCL, 0666);
+    made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) {
+        // Something holds the name: a file made meanwhile, taken as any file is, or a symbolic link
+        // to nothing. The kernel creates the file such a link leads to only by opening it, and
+        // whatever appears there in that moment is opened too (without waiting), and refused
+        // before anything is read or written.
+        fd = openRecordFile(files, directory, info);
+        if (fd >= 0) return fd;
+        fd = files.openat(directory.fd(), directory.base(), flags, 0666);
+    }
+    if (fd < 0) fail(errno);
+    Descriptor file(files, fd);
+    if (files.fstat(fd, info) != 0) fail(errno);
+    requireRecordFile(info);
+    return file.release();
+}
+
+// The way that survives a crash at any moment: the record goes to a new file, which takes over the
+// old one's identity, is flushed, and is then named and at once renamed over the old one. Where the
+// new file cannot be the old one's equal (a second name, an owner or attribute the process cannot
+// give, a name that is a symbolic link), where the directory takes no new file or keeps every
+// name (append-only), and where the rename is refused, nothing is changed and the answer is
+// false: the record is then written in place.
+bool replaceWhole(FileLayer& files, Directory& directory, int fd, const struct stat& info,
                   const Bytes& bytes) {
-    if (info.st_nlink != 1 || !namesTheFile(files, path, info)) return false;
-    TemporaryFile temporary(files);
+    if (info.st_nlink != 1 || !namesTheFile(files, directory, info)) return false;
+    // Known before anything is named: a name there could be neither renamed nor removed again.
+    if (!directory.namesCanBeRemoved()) return false;
+    NewFile file(files, directory);
     // Private until it has the old file's identity.
-    if (!temporary.create(path, 0600)) {
+    if (!file.make(0600)) {
+        if (errno == EOPNOTSUPP || errno == EACCES || errno == EPERM) return false;
+        fail(errno);
+    }
+    if (!takeOverIdentity(files, fd, info, file.fd())) return false;
+    file.write(bytes);
+    struct stat made {};
+    if (files.fstat(file.fd(), made) != 0) fail(errno);
+    if (!file.link(savingNameOf(directory.base(), made.st_ino))) {
+        // A user's file holds the name, or the directory no longer takes one.
+        if (errno == EEXIST || errno == EACCES || errno == EPERM) return false;
+        fail(errno);
+    }
+    if (!file.replace()) {
+        // A directory that lets a name be made but not replaced, which the kernel did not say.
         if (errno == EACCES || errno == EPERM) return false;
         fail(errno);
     }
-    if (!takeOverIdentity(files, fd, info, temporary.fd())) return false;
-    temporary.write(bytes);
-    temporary.commit(path, true);
-    syncDirectory(files, directoryOf(path));
-    temporary.finish();
+    directory.sync();
+    file.finish();
     return true;
 }
 
@@ -364,7 +435,7 @@ void writeInPlace(FileLayer& files, Descriptor& file, const struct stat& info, c
     const int fd = file.get();
     // A file-size limit below one record would cut the write off inside the record.
     rlimit limit{};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+    if (files.getrlimit(RLIMIT_FSIZE, limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         limit.rlim_cur < RecordSize)
         fail(EFBIG);
 
@@ -400,20 +471,14 @@ SettingsFile::SettingsFile(std::string path, std::shared_ptr<FileLayer> files)
     : path_(std::move(path)), files_(files ? std::move(files) : FileLayer::posix()) {}
 
 SettingsRecord SettingsFile::load() const {
-    removeLeftovers(path_);
     FileLayer& files = *files_;
-    // Opened for reading and writing, as a read-only file must fail the load as it fails a save.
-    const int fd = files.open(path_, openFlags, 0);
-    if (fd < 0) {
-        // No file, or a directory of that name, which is no file: the file is created with the
-        // defaults (which fails where the directory is).
-        if (errno == ENOENT || errno == EISDIR) return createWithDefaults();
-        fail(errno);
-    }
-    Descriptor file(files, fd);
+    Directory directory(files, path_);
+    if (!directory.open()) fail(errno);
+    removeLeftovers(files, directory);
     struct stat info {};
-    if (files.fstat(fd, info) != 0) fail(errno);
-    requireRecordFile(info);
+    const int fd = openRecordFile(files, directory, info);
+    if (fd < 0) return createWithDefaults();
+    Descriptor file(files, fd);
     Bytes bytes{};
     readAll(files, fd, bytes.data(), bytes.size());
     file.close();
@@ -429,23 +494,33 @@ SettingsRecord SettingsFile::createWithDefaults() const {
 void SettingsFile::save(const SettingsRecord& record) const {
     FileLayer& files = *files_;
     const Bytes bytes = record.encode();
+    Directory directory(files, path_);
+    if (!directory.open()) fail(errno);
     // The name means what the kernel makes of it: a symbolic link is followed where the kernel
     // follows it, and where it refuses (a link another user planted in a shared sticky directory,
-    // with protected symlinks) the save fails as the open did.
-    int fd = files.open(path_, openFlags, 0);
+    // with protected symlinks) the save fails as the lookup did.
+    struct stat info {};
+    int fd = openRecordFile(files, directory, info);
     if (fd < 0) {
-        if (errno != ENOENT) fail(errno);
-        if (createNew(files, path_, bytes)) return;
-        // A symbolic link to nothing holds the name: the file it leads to is created as the
-        // kernel creates it through the link, and written in place.
-        fd = files.open(path_, openFlags | O_CREAT, 0666);
-        if (fd < 0) fail(errno);
+        if (createNew(files, directory, bytes)) return;
+        bool made = false;
+        fd = createByName(files, directory, info, made);
+        Descriptor file(files, fd);
+        try {
+            writeInPlace(files, file, info, bytes);
+        } catch (const Error&) {
+            // A file this save made goes again where its record could not be written and
+            // flushed, so that the failed save leaves nothing behind, as a new file never named
+            // leaves nothing. Once only the close failed (the descriptor is gone by then) it
+            // holds the record, and stays.
+            if (made && file.get() >= 0 && namesTheFile(files, directory, info))
+                files.unlinkat(directory.fd(), directory.base(), 0);
+            throw;
+        }
+        return;
     }
     Descriptor file(files, fd);
-    struct stat info {};
-    if (files.fstat(fd, info) != 0) fail(errno);
-    requireRecordFile(info);
-    if (!replaceWhole(files, path_, fd, info, bytes)) writeInPlace(files, file, info, bytes);
+    if (!replaceWhole(files, directory, fd, info, bytes)) writeInPlace(files, file, info, bytes);
 }
 
 }  // namespace tolvane::settings

@@ -3,7 +3,8 @@
 // The settings file "Tolvane.ini": loaded once at start-up, saved at every language change and
 // when the window is destroyed. A save never leaves a short or mixed record behind, keeps the
 // file's owner, group, mode, extended attributes and other names, and follows a symbolic link
-// only where the kernel does.
+// only where the kernel does. Nothing but a regular file is ever opened for reading or writing,
+// and nothing is removed but what a killed save of this program left.
 
 #include <memory>
 #include <string>
@@ -21,8 +22,8 @@ public:
     explicit SettingsFile(std::string path = "Tolvane.ini", std::shared_ptr<FileLayer> files = {});
 
     // Reads the first 64 bytes; a missing file is created with the defaults. First removes what
-    // killed saves left beside the file. Never waits on what sits at the name. Throws
-    // tolvane::Error with the message of the file error.
+    // killed saves left beside the file (see leftovers.h). Never waits on what sits at the name.
+    // Throws tolvane::Error with the message of the file error.
     SettingsRecord load() const;
     // Replaces the file's whole content with the record. Throws tolvane::Error.
     void save(const SettingsRecord& record) const;

@@ -141,27 +141,30 @@ TEST_F(SaveTest, TheEditsAreParsedInTheirOrderAndTheFirstBadOneIsReported) {
     EXPECT_EQ(WorkingDir::read(), recordBytes({0, 7, 1, 8, 0, 7, 21, 1, 7, 7, 0, 0, 7, 0, 7, 7}));
 }
 
-// Counts the saves that reach the file, and can make their writes fail.
+// Counts the saves that reach the file, each the one write of a whole record (to a new file or
+// into the file itself), and can make those writes fail.
 class CountingFiles : public settings::FileLayer {
 public:
-    int renames = 0;
+    int saves = 0;
     int failWritesWith = 0;
 
     ssize_t write(int fd, const void* data, std::size_t size) override {
-        if (failWritesWith != 0) {
-            errno = failWritesWith;
-            return -1;
-        }
+        if (!counted(size)) return -1;
         return FileLayer::write(fd, data, size);
     }
-    int rename(const std::string& from, const std::string& to) override {
-        ++renames;
-        return FileLayer::rename(from, to);
+    ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
+        if (!counted(size)) return -1;
+        return FileLayer::pwrite(fd, data, size, offset);
     }
-    // How a first file gets its name.
-    int renameNoReplace(const std::string& from, const std::string& to) override {
-        ++renames;
-        return FileLayer::renameNoReplace(from, to);
+
+private:
+    bool counted(std::size_t size) {
+        if (failWritesWith != 0) {
+            errno = failWritesWith;
+            return false;
+        }
+        if (size == settings::RecordSize) ++saves;
+        return true;
     }
 };
 
@@ -169,16 +172,16 @@ TEST_F(SaveTest, TheWindowSavesOnceWhenItIsDestroyed) {
     const auto files = std::make_shared<CountingFiles>();
     form.setSettingsFile(settings::SettingsFile("Tolvane.ini", files));
     start();
-    ASSERT_EQ(files->renames, 1);  // the default file of a first start
+    ASSERT_EQ(files->saves, 1);  // the default file of a first start
     form.LeInput.type("95");
     form.ExitProg.click();
     EXPECT_TRUE(form.closeRequested());
-    EXPECT_EQ(files->renames, 1);  // closing asks; the destroy that follows saves
+    EXPECT_EQ(files->saves, 1);  // closing asks; the destroy that follows saves
 
     form.destroy();
     form.destroy();
     EXPECT_TRUE(form.destroyed());
-    EXPECT_EQ(files->renames, 2);
+    EXPECT_EQ(files->saves, 2);
     EXPECT_EQ(WorkingDir::read(), recordBytes(fieldsWith({{settings::Length, 95}})));
 }
 

@@ -6,8 +6,9 @@
 // timer tick has written the first-start record, prepares the popup, sends the two events with
 // the try's gap between them and waits for the program to end. It must end with status 0,
 // leaving only Tolvane.ini, a whole 64-byte record that was written exactly twice: once by the
-// first tick and once by the close. The writes are counted with inotify: every save renames a
-// new file onto Tolvane.ini, so each save is one IN_MOVED_TO of that name.
+// first tick and once by the close. The writes are counted with inotify: the first file is made
+// whole and then linked to the name Tolvane.ini (one IN_CREATE), and every later save renames a
+// new file onto it (one IN_MOVED_TO).
 //
 //   tolvane_ending race PROGRAM KIND TRIES [WORKDIR]
 //
@@ -150,7 +151,7 @@ public:
     Run(const std::string& program, const fs::path& dir, const fs::path& log) : dir_(dir) {
         fs::create_directories(dir_);
         watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (watch_ < 0 || inotify_add_watch(watch_, dir_.c_str(), IN_MOVED_TO) < 0)
+        if (watch_ < 0 || inotify_add_watch(watch_, dir_.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
             throw std::runtime_error("cannot watch " + dir_.string());
         pid_ = fork();
         if (pid_ < 0) throw std::runtime_error("cannot start the program");

@@ -3,10 +3,10 @@
 // saves left beside the file.
 //
 // The saving process is a child that the test traces from one system call to the next: it is
-// killed as it is about to make its N-th call, N drawn at random from 1 to the number of calls a
-// whole save makes. Only a system call can change the file, so the kills reach every state a
-// kill can leave, and the count, not the clock, decides when a kill comes: on a loaded machine
-// the test runs longer and checks the same.
+// killed as it is about to make its N-th call, first for each N from 1 to the number of calls a
+// whole save makes, then for N drawn at random from that range. Only a system call can change the
+// file, so the kills reach every state a kill can leave, and the count, not the clock, decides
+// when a kill comes: on a loaded machine the test runs longer and checks the same.
 
 #include <pwd.h>
 #include <signal.h>
@@ -119,11 +119,13 @@ std::optional<Bytes> contentOf(const std::string& name) {
 // The state a scenario starts from, and what else must hold whatever the save got to.
 struct Scenario {
     const char* name;
-    std::optional<Bytes> old;  // the file's content before; none: no file
-    bool secondName = false;   // a hard link "second"
-    bool owner = false;        // the file belongs to another user (nobody), who keeps it
-    bool link = false;         // "Tolvane.ini" is a symbolic link to "real/settings.bin"
-    bool replaced = false;     // the save writes a new file and renames it: kills leave some
+    std::optional<Bytes> old;    // the file's content before; none: no file
+    bool secondName = false;     // a hard link "second"
+    bool owner = false;          // the file belongs to another user (nobody), who keeps it
+    bool link = false;           // "Tolvane.ini" is a symbolic link to "real/settings.bin"
+    bool renamed = false;        // the save names a new file and renames it: a kill between leaves
+                                 // that name
+    bool createdByName = false;  // a first file created by its name, then written
 };
 
 void prepare(const Scenario& s) {
@@ -168,9 +170,10 @@ Found look(const Scenario& s, std::string& why) {
             s.old && now->size() == s.old->size() &&
             std::equal(now->begin() + RecordSize, now->end(), s.old->begin() + RecordSize);
         if (now->size() == RecordSize || tailKept) found = Found::New;
-    } else if (s.link && !s.old && now && now->empty()) {
-        // Through a link to nothing, the kernel created the file the link leads to and the kill
-        // came before the record was written: an empty file, which a load reports as too short.
+    } else if (s.createdByName && !s.old && now && now->empty()) {
+        // Created by its name (through a link to nothing, the kernel creates the file the link
+        // leads to) and killed before the record was written: an empty file, which a load
+        // reports as too short.
         found = Found::Old;
     }
     if (found == Found::Other) {
@@ -184,10 +187,11 @@ Found look(const Scenario& s, std::string& why) {
     return why.empty() ? found : Found::Other;
 }
 
+// Whatever a save left beside the scenario's own names.
 std::vector<std::string> leftovers(const WorkingDir& dir) {
     std::vector<std::string> names;
     for (const std::string& name : dir.entries())
-        if (name.starts_with(".Tolvane.ini.")) names.push_back(name);
+        if (name != "Tolvane.ini" && name != "second" && name != "real") names.push_back(name);
     return names;
 }
 
@@ -204,27 +208,38 @@ TEST(SettingsFileKill, AKilledSaveLeavesTheOldContentOrTheNewRecordAndTheNextSta
     longer.resize(100, 0x5A);
     const Bytes shorter(defaultFileBytes.begin(), defaultFileBytes.begin() + 10);
     std::vector<Scenario> scenarios = {
-        {.name = "replaced", .old = defaultFileBytes, .replaced = true},
-        {.name = "first file", .old = std::nullopt, .replaced = true},
+        {.name = "replaced", .old = defaultFileBytes, .renamed = true},
+        // Made whole without a name and given its own at once: a kill leaves nothing beside it.
+        {.name = "first file", .old = std::nullopt},
         {.name = "in place, a second name", .old = defaultFileBytes, .secondName = true},
         {.name = "in place, a longer file", .old = longer, .secondName = true},
         {.name = "in place, a shorter file", .old = shorter, .secondName = true},
         {.name = "in place, through a link", .old = defaultFileBytes, .link = true},
-        {.name = "created through a link to nothing", .old = std::nullopt, .link = true},
+        {.name = "created through a link to nothing",
+         .old = std::nullopt,
+         .link = true,
+         .createdByName = true},
     };
     // Giving a file to another user takes root, as the tests run here and in CI.
     if (::geteuid() == 0)
         scenarios.push_back({.name = "another user's file",
                              .old = defaultFileBytes,
                              .owner = true,
-                             .replaced = true});
+                             .renamed = true});
 
     std::mt19937 random{std::random_device{}()};
     int killsLeft = totalKills;
     for (std::size_t i = 0; i < scenarios.size(); ++i) {
-        const Scenario& s = scenarios[i];
+        Scenario s = scenarios[i];
         SCOPED_TRACE(s.name);
         WorkingDir dir;
+        // Where no file can be made without a name, every save writes in place, and a first file
+        // is created by its name.
+        if (!unnamedFilesHere()) {
+            s.createdByName = s.createdByName || !s.old;
+            s.renamed = false;
+            ::testing::Test::RecordProperty("unnamed files", noUnnamedFiles);
+        }
 
         // How many system calls a whole save makes.
         prepare(s);
@@ -234,14 +249,16 @@ TEST(SettingsFileKill, AKilledSaveLeavesTheOldContentOrTheNewRecordAndTheNextSta
         ASSERT_TRUE(WIFEXITED(whole.status) && WEXITSTATUS(whole.status) == 0)
             << "the save failed (status " << whole.status << ")";
         ASSERT_GT(whole.calls, 0);
-        std::uniform_int_distribution<int> killAt(1, whole.calls);
+        std::uniform_int_distribution<int> randomCall(1, whole.calls);
 
-        const int kills = killsLeft / static_cast<int>(scenarios.size() - i);
+        // Every call once, then calls at random up to the scenario's share of the kills.
+        const int kills = std::max(whole.calls, killsLeft / static_cast<int>(scenarios.size() - i));
         int killed = 0, old = 0, fresh = 0;
         for (int attempt = 0; killed < kills; ++attempt) {
             ASSERT_LT(attempt, 3 * kills) << "the saves keep ending before the kill";
             prepare(s);
-            const TracedSave run = traceSaver(startSaver(), killAt(random));
+            const int killAt = attempt < whole.calls ? attempt + 1 : randomCall(random);
+            const TracedSave run = traceSaver(startSaver(), killAt);
             if (!run.killed) continue;  // this save made fewer calls than the first
             ++killed;
             std::string why;
@@ -255,15 +272,18 @@ TEST(SettingsFileKill, AKilledSaveLeavesTheOldContentOrTheNewRecordAndTheNextSta
         EXPECT_GT(old, 0);
         EXPECT_GT(fresh, 0);
         const std::size_t leftBehind = leftovers(dir).size();
-        if (s.replaced) {
-            EXPECT_GT(leftBehind, 0u) << "no kill fell while a new file was written";
+        if (s.renamed) {
+            EXPECT_GT(leftBehind, 0u) << "no kill fell between the naming and the rename";
+        } else {
+            EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
         }
-        ::testing::Test::RecordProperty(std::string(s.name) + ": kills, old, new, leftovers",
-                                        std::to_string(killed) + ", " + std::to_string(old) + ", " +
-                                            std::to_string(fresh) + ", " +
+        ::testing::Test::RecordProperty(std::string(s.name) + ": calls, kills, old, new, leftovers",
+                                        std::to_string(whole.calls) + ", " +
+                                            std::to_string(killed) + ", " + std::to_string(old) +
+                                            ", " + std::to_string(fresh) + ", " +
                                             std::to_string(leftBehind));
         // The next start removes what the killed saves left; a start of the file's owner, where
-        // the new file was already given to that user.
+        // the new file was already given to that user. Nothing else is left.
         const auto start = [] {
             try {
                 SettingsFile().load();

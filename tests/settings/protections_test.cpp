@@ -4,8 +4,10 @@
 // real on the file system; what changes the process's ids runs in a child.
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -19,10 +21,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -173,13 +177,16 @@ TEST(SettingsFileProtection, ALinkPlantedInASharedStickyDirectoryIsNotFollowed) 
 // find its own way to the file behind the link.
 class RefusingLinks : public FileLayer {
 public:
-    int open(const std::string& path, int flags, mode_t mode) override {
+    int openat(int dir, const std::string& path, int flags, mode_t mode) override {
+        // Not the links of /proc/self/fd, through which an open descriptor is opened again.
         struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (!path.starts_with("/proc/") &&
+            ::fstatat(dir, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(info.st_mode)) {
             errno = EACCES;
             return -1;
         }
-        return FileLayer::open(path, flags, mode);
+        return FileLayer::openat(dir, path, flags, mode);
     }
 };
 
@@ -360,111 +367,192 @@ TEST(SettingsFileIdentity, AnAttributeTheUserCannotSetKeepsTheFileWhereItIs) {
     EXPECT_EQ(dir.entries(), std::set<std::string>{"Tolvane.ini"});
 }
 
-// ---- A pipe at the name ----
+// ---- Folders that keep every name ----
 
-// Puts a pipe in place of the file at the moment the load or the save opens it, as another
-// process could between any test of the name and the open.
-class PipeAtTheOpen : public FileLayer {
+// Sets an inode flag of a directory (as chattr does) while it lives.
+class DirectoryFlag {
 public:
-    int open(const std::string& path, int flags, mode_t mode) override {
-        if (path == "Tolvane.ini" && !swapped_) {
-            swapped_ = true;
-            if (::mkfifo("pipe", 0666) != 0 || ::rename("pipe", "Tolvane.ini") != 0) return -1;
+    DirectoryFlag(const std::string& directory, int flag) : flag_(flag) {
+        fd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0) {
+            why_ = std::string("the directory's flags cannot be read: ") + std::strerror(errno);
+            return;
         }
-        return FileLayer::open(path, flags, mode);
+        flags |= flag_;
+        if (::ioctl(fd_, FS_IOC_SETFLAGS, &flags) != 0)
+            why_ = std::string("the directory's flags cannot be set: ") + std::strerror(errno);
     }
+    DirectoryFlag(const DirectoryFlag&) = delete;
+    DirectoryFlag& operator=(const DirectoryFlag&) = delete;
+    ~DirectoryFlag() {
+        int flags = 0;
+        if (why_.empty() && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~flag_;
+            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // Why the flag could not be set, or "".
+    const std::string& unavailable() const { return why_; }
 
 private:
-    bool swapped_ = false;
+    int flag_;
+    int fd_ = -1;
+    std::string why_;
 };
 
-// Whatever sits at the name when the file is opened, the program does not wait on it: a pipe is
-// no settings file, and the load and the save say so at once. A child runs them, so that a wait
-// shows as a hang of the child instead of the test's.
-TEST(SettingsFilePipe, APipeAtTheNameHoldsUpNeitherTheLoadNorTheSave) {
-    for (const bool swappedIn : {false, true}) {
-        SCOPED_TRACE(swappedIn ? "swapped in at the open" : "there from the start");
+// In an append-only directory a name can be made but neither renamed nor removed; in an immutable
+// one nothing can be made either. A save there writes the record into the file itself and leaves
+// nothing behind; a first file is made whole and given its name in one step where the directory
+// takes one.
+TEST(SettingsFileFolders, AFolderThatKeepsEveryNameGetsTheRecordInPlaceAndNothingElse) {
+    struct Case {
+        const char* name;
+        int flag;
+        bool fileBefore;
+        const char* message;  // of the load and each save
+    };
+    const Case cases[] = {
+        {"append-only, a file there", FS_APPEND_FL, true, ""},
+        {"append-only, a first start", FS_APPEND_FL, false, ""},
+        {"immutable, a file there", FS_IMMUTABLE_FL, true, ""},
+        {"immutable, a first start", FS_IMMUTABLE_FL, false, "File access denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         WorkingDir dir;
-        if (swappedIn)
-            WorkingDir::write(recordBytes(someFields));
-        else
-            ASSERT_EQ(::mkfifo("Tolvane.ini", 0666), 0);
-        const auto run = inChild(
-            [&] {
-                const auto files = [&]() -> std::shared_ptr<FileLayer> {
-                    if (swappedIn) return std::make_shared<PipeAtTheOpen>();
-                    return nullptr;
-                };
-                std::string seen = messageOf([&] { SettingsFile("Tolvane.ini", files()).load(); });
-                seen += "|" + messageOf([&] {
-                            SettingsFile("Tolvane.ini", files()).save(recordOf(otherFields));
-                        });
-                return seen;
-            },
-            std::chrono::seconds(60));
-        ASSERT_TRUE(run.finished) << "the load or the save waited on the pipe";
-        EXPECT_TRUE(run.ok()) << run.report;
-        EXPECT_EQ(run.report, "File access denied|File access denied");
-        struct stat info {};
-        EXPECT_EQ(::lstat("Tolvane.ini", &info), 0);
-        EXPECT_TRUE(S_ISFIFO(info.st_mode));
-        EXPECT_EQ(dir.entries(), std::set<std::string>{"Tolvane.ini"});
+        ASSERT_EQ(::mkdir("kept", 0755), 0);
+        if (c.fileBefore) WorkingDir::write(recordBytes(someFields), "kept/Tolvane.ini");
+        const ino_t before = lstatOf("kept/Tolvane.ini").st_ino;
+        const DirectoryFlag flag("kept", c.flag);
+        if (!flag.unavailable().empty()) GTEST_SKIP() << flag.unavailable();
+
+        const SettingsFile file("kept/Tolvane.ini");
+        std::string seen = messageOf([&] {
+            const SettingsRecord expected =
+                c.fileBefore ? recordOf(someFields) : SettingsRecord::defaults();
+            if (file.load() != expected) throw Error("loaded another record");
+        });
+        EXPECT_EQ(seen, c.message);
+        for (const auto& fields : {otherFields, someFields}) {
+            EXPECT_EQ(messageOf([&] { file.save(recordOf(fields)); }), c.message);
+            if (*c.message == '\0') {
+                EXPECT_EQ(WorkingDir::read("kept/Tolvane.ini"), recordBytes(fields));
+            }
+        }
+        if (c.fileBefore) {
+            EXPECT_EQ(lstatOf("kept/Tolvane.ini").st_ino, before);
+        }
+        const std::set<std::string> entries =
+            *c.message == '\0' ? std::set<std::string>{"Tolvane.ini"} : std::set<std::string>{};
+        EXPECT_EQ(entriesOf("kept"), entries);
     }
 }
 
 // ---- Temporary files of saves ----
 
-// Stops a save when its new file is written, before it is flushed and renamed, until told to go
-// on: a save still running in another instance of the program.
+ino_t inodeOf(const std::string& name) { return lstatOf(name).st_ino; }
+
+// The name a save gives its new file of that inode number.
+std::string savingName(ino_t inode) { return ".Tolvane.ini.saving-" + std::to_string(inode); }
+
+// Gives what is at name the name a save would give it, and returns that name.
+std::string renameToItsSavingName(const std::string& name) {
+    const std::string saving = savingName(inodeOf(name));
+    if (::rename(name.c_str(), saving.c_str()) != 0) ADD_FAILURE() << "rename " << name;
+    return saving;
+}
+
+// What a save killed between the naming of its new file and the rename leaves: the new record
+// under the name that carries the file's own inode number, unlocked.
+std::string leftOverByADeadSave() {
+    WorkingDir::write(recordBytes(otherFields), "new");
+    return renameToItsSavingName("new");
+}
+
+// Stops a save when its new file has its name, before it is renamed over the settings file,
+// until told to go on: a save still running in another instance of the program.
 class PausedSave : public FileLayer {
 public:
     PausedSave(int ready, int proceed) : ready_(ready), proceed_(proceed) {}
-    int open(const std::string& path, int flags, mode_t mode) override {
-        const int fd = FileLayer::open(path, flags, mode);
-        if ((flags & O_CREAT) != 0) created_ = fd;
-        return fd;
-    }
-    int fsync(int fd) override {
-        if (fd == created_) {
-            char go = 0;
-            if (::write(ready_, "+", 1) != 1 || ::read(proceed_, &go, 1) != 1) return -1;
-        }
-        return FileLayer::fsync(fd);
+    int renameat(int fromDir, const std::string& from, int toDir, const std::string& to) override {
+        char go = 0;
+        if (::write(ready_, "+", 1) != 1 || ::read(proceed_, &go, 1) != 1) return -1;
+        return FileLayer::renameat(fromDir, from, toDir, to);
     }
 
 private:
-    int ready_, proceed_, created_ = -1;
+    int ready_, proceed_;
 };
 
-// A start removes the temporary files of saves that died, and nothing else: not the file of a
-// save still running in another process, not a name of another form, not a link (nor what it
-// leads to), a directory, a pipe or another user's file.
+// A start removes the names dead saves left, and nothing else: not the name of a save still
+// running in another process, not a name that does not carry its file's own inode number (a
+// user's copy, a renamed leftover, a number written otherwise), not a file with a second name,
+// not a link (nor what it leads to), a directory, a pipe or another user's file.
 TEST(SettingsFileLeftovers, AStartRemovesWhatDeadSavesLeftAndNothingElse) {
     WorkingDir dir;
     WorkingDir::write(recordBytes(someFields));
-    for (const char* name : {".Tolvane.ini.k1ll3d00", ".Tolvane.ini.0000zzzz"})
-        WorkingDir::write(recordBytes(otherFields), name);
+    leftOverByADeadSave();
+    leftOverByADeadSave();
     std::set<std::string> kept = {"Tolvane.ini"};
-    for (const char* name :
-         {".Tolvane.ini.short", ".Tolvane.ini.ABCDEFGH", ".Tolvane.ini.abcdefgh~",
-          "Tolvane.ini.abcdefgh", ".Other.ini.abcdefgh", "outside"}) {
-        WorkingDir::write({1, 2, 3}, name);
-        kept.insert(name);
-    }
-    std::filesystem::create_symlink("outside", ".Tolvane.ini.11nk0000");
-    std::filesystem::create_directory(".Tolvane.ini.d1r00000");
-    ASSERT_EQ(::mkfifo(".Tolvane.ini.p1pe0000", 0600), 0);
-    kept.insert({".Tolvane.ini.11nk0000", ".Tolvane.ini.d1r00000", ".Tolvane.ini.p1pe0000"});
+    const auto keep = [&](const std::string& name) { kept.insert(name); };
+
+    // A copy of a leftover under the leftover's name: a new file with another number. The
+    // leftover keeps a name elsewhere, or its number could be given to another file of the test.
+    const std::string copied = leftOverByADeadSave();
+    std::filesystem::create_directory("held");
+    keep("held");
+    std::filesystem::create_hard_link(copied, "held/leftover");
+    std::filesystem::copy_file(copied, "copy");
+    std::filesystem::rename("copy", copied);
+    keep(copied);
+    // A leftover renamed: its number is no longer that of the name.
+    const std::string renamed = leftOverByADeadSave();
+    keep(savingName(inodeOf(renamed) + 1));
+    std::filesystem::rename(renamed, savingName(inodeOf(renamed) + 1));
+    // The number with a leading zero, and one of another file.
+    WorkingDir::write({1, 2, 3}, "zero");
+    keep(".Tolvane.ini.saving-0" + std::to_string(inodeOf("zero")));
+    std::filesystem::rename("zero", ".Tolvane.ini.saving-0" + std::to_string(inodeOf("zero")));
+    WorkingDir::write({1, 2, 3}, ".Tolvane.ini.saving-1");
+    keep(".Tolvane.ini.saving-1");
+    // A leftover the user gave a second name to keep it.
+    const std::string linked = leftOverByADeadSave();
+    std::filesystem::create_hard_link(linked, "kept-record");
+    keep(linked);
+    keep("kept-record");
+    // Another settings file's name.
+    WorkingDir::write({1, 2, 3}, "other");
+    const std::string otherName = ".Other.ini.saving-" + std::to_string(inodeOf("other"));
+    std::filesystem::rename("other", otherName);
+    keep(otherName);
+    // A link, a directory and a pipe, each named with its own inode number.
+    WorkingDir::write({1, 2, 3}, "outside");
+    keep("outside");
+    std::filesystem::create_symlink("outside", "link");
+    keep(renameToItsSavingName("link"));
+    std::filesystem::create_directory("directory");
+    keep(renameToItsSavingName("directory"));
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    keep(renameToItsSavingName("pipe"));
     if (::geteuid() == 0) {
-        WorkingDir::write({1, 2, 3}, ".Tolvane.ini.n0b0dy00");
-        ASSERT_EQ(::chown(".Tolvane.ini.n0b0dy00", nobodyUid(), nobodyGid()), 0);
-        kept.insert(".Tolvane.ini.n0b0dy00");
+        WorkingDir::write({1, 2, 3}, "theirs");
+        ASSERT_EQ(::chown("theirs", nobodyUid(), nobodyGid()), 0);
+        keep(renameToItsSavingName("theirs"));
     }
 
-    // A save in another process, stopped with its new file written but not yet renamed.
+    if (!fixtures::unnamedFilesHere()) {
+        // No save names a file here; the start still removes what saves elsewhere left.
+        EXPECT_EQ(SettingsFile().load(), recordOf(someFields));
+        EXPECT_EQ(dir.entries(), kept);
+        GTEST_SKIP() << fixtures::noUnnamedFiles << "; no save ran beside the start";
+    }
+    // A save in another process, stopped with its new file named but not yet renamed.
     int ready[2], proceed[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(proceed), 0);
+    const std::set<std::string> before = dir.entries();
     const pid_t saver = ::fork();
     if (saver == 0) {
         ::close(ready[0]);
@@ -478,9 +566,7 @@ TEST(SettingsFileLeftovers, AStartRemovesWhatDeadSavesLeftAndNothingElse) {
     const bool paused = ::read(ready[0], &signal, 1) == 1;
     std::set<std::string> running;
     for (const std::string& name : dir.entries())
-        if (name.starts_with(".Tolvane.ini.") && !kept.contains(name) &&
-            name != ".Tolvane.ini.k1ll3d00" && name != ".Tolvane.ini.0000zzzz")
-            running.insert(name);
+        if (!before.contains(name)) running.insert(name);
 
     if (paused) {
         EXPECT_EQ(running.size(), 1u) << "the running save's new file";
@@ -496,10 +582,41 @@ TEST(SettingsFileLeftovers, AStartRemovesWhatDeadSavesLeftAndNothingElse) {
     ::close(ready[0]);
     int status = 0;
     ::waitpid(saver, &status, 0);
-    ASSERT_TRUE(paused) << "the other save did not get to its new file";
+    ASSERT_TRUE(paused) << "the other save did not get to name its new file";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the running save failed";
     EXPECT_EQ(WorkingDir::read(), defaultFileBytes);
     EXPECT_EQ(dir.entries(), kept);
+}
+
+// A user's files whose names look like temporary files (a dated copy, a name an older build drew
+// at random, the saving form with a number that is not the file's own) are the user's: no start
+// and no save ever touches them.
+TEST(SettingsFileLeftovers, UsersFilesWithTemporaryLookingNamesSurviveEveryStart) {
+    WorkingDir dir;
+    WorkingDir::write(recordBytes(someFields));
+    std::vector<std::string> names = {".Tolvane.ini.20261213", ".Tolvane.ini.k1ll3d00",
+                                      ".Tolvane.ini.saving-20261213", ".Tolvane.ini.saving-1"};
+    // A copy of the settings file named with the settings file's own number.
+    names.push_back(savingName(inodeOf("Tolvane.ini")));
+    std::map<std::string, std::pair<Bytes, ino_t>> before;
+    for (const std::string& name : names) {
+        std::filesystem::copy_file("Tolvane.ini", name);
+        before[name] = {WorkingDir::read(name), inodeOf(name)};
+    }
+    for (int start = 0; start < 5; ++start) {
+        SCOPED_TRACE(start);
+        const SettingsFile file;
+        file.load();
+        file.save(recordOf(otherFields));
+        file.save(recordOf(someFields));
+        for (const auto& [name, seen] : before) {
+            EXPECT_EQ(WorkingDir::read(name), seen.first) << name;
+            EXPECT_EQ(inodeOf(name), seen.second) << name;
+        }
+    }
+    std::set<std::string> expected(names.begin(), names.end());
+    expected.insert("Tolvane.ini");
+    EXPECT_EQ(dir.entries(), expected);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -209,8 +210,8 @@ TEST_F(SettingsFileTest, APathThroughAFileIsAnInvalidFilename) {
 class FaultyFiles : public FileLayer {
 public:
     enum class Call {
-        OpenExisting,
-        Create,
+        OpenExisting,  // the settings file opened for reading and writing
+        Create,        // a new file made, with or without a name
         Read,
         Write,
         ShortWrite,
@@ -218,14 +219,16 @@ public:
         Truncate,
         Fsync,
         Close,
+        Link,
         Rename
     };
     FaultyFiles(Call call, int reason) : call_(call), reason_(reason) {}
 
-    int open(const std::string& path, int flags, mode_t mode) override {
-        if ((flags & O_DIRECTORY) != 0) return FileLayer::open(path, flags, mode);
-        if (fails((flags & O_CREAT) != 0 ? Call::Create : Call::OpenExisting)) return -1;
-        return FileLayer::open(path, flags, mode);
+    int openat(int dir, const std::string& path, int flags, mode_t mode) override {
+        const bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+        if (creates && fails(Call::Create)) return -1;
+        if (!creates && (flags & O_ACCMODE) == O_RDWR && fails(Call::OpenExisting)) return -1;
+        return FileLayer::openat(dir, path, flags, mode);
     }
     ssize_t read(int fd, void* buffer, std::size_t size) override {
         return fails(Call::Read) ? -1 : FileLayer::read(fd, buffer, size);
@@ -256,8 +259,12 @@ public:
         }
         return FileLayer::close(fd);
     }
-    int rename(const std::string& from, const std::string& to) override {
-        return fails(Call::Rename) ? -1 : FileLayer::rename(from, to);
+    int linkat(int fromDir, const std::string& from, int toDir, const std::string& to,
+               int flags) override {
+        return fails(Call::Link) ? -1 : FileLayer::linkat(fromDir, from, toDir, to, flags);
+    }
+    int renameat(int fromDir, const std::string& from, int toDir, const std::string& to) override {
+        return fails(Call::Rename) ? -1 : FileLayer::renameat(fromDir, from, toDir, to);
     }
 
 private:
@@ -304,6 +311,8 @@ protected:
 
 TEST_P(SaveFaultTest, AFailedSaveIsReportedAndLeavesOneWholeRecordAndNoTemporaryFile) {
     const SaveFault& fault = GetParam();
+    if (fault.way == Way::Replace && !fixtures::unnamedFilesHere())
+        GTEST_SKIP() << fixtures::noUnnamedFiles;
     WorkingDir::write(recordBytes(someFields));
     std::set<std::string> names{"Tolvane.ini"};
     if (fault.way == Way::InPlace) {
@@ -335,7 +344,9 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         SaveFault{"ReadOnlyFileSystem", Way::Replace, Call::Create, EROFS, "File access denied",
                   true},
-        SaveFault{"RenameRefused", Way::Replace, Call::Rename, EPERM, "File access denied", true},
+        SaveFault{"LinkNoSpace", Way::Replace, Call::Link, ENOSPC, "Disk full", true},
+        SaveFault{"LinkIoError", Way::Replace, Call::Link, EIO, "I/O error 5", true},
+        // The new file had its name by then, which goes again.
         SaveFault{"RenameOtherError", Way::Replace, Call::Rename, EBUSY, "I/O error 16", true},
         // Closed after the rename, which put the new record in place.
         SaveFault{"CloseIoError", Way::Replace, Call::Close, EIO, "I/O error 5", false},
@@ -348,19 +359,120 @@ INSTANTIATE_TEST_SUITE_P(
         SaveFault{"InPlaceCloseIoError", Way::InPlace, Call::Close, EIO, "I/O error 5", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A directory that takes no new file does not stop a save to a file that may be written: the
-// record goes into the file itself.
-TEST(SettingsFileFaults, ADirectoryThatTakesNoNewFileIsNoObstacleToAWritableFile) {
-    WorkingDir dir;
-    WorkingDir::write(recordBytes(someFields));
-    SettingsFile file("Tolvane.ini", std::make_shared<FaultyFiles>(Call::Create, EACCES));
-    file.save(SettingsRecord::defaults());
-    EXPECT_EQ(WorkingDir::read(), fixtures::defaultFileBytes);
-    EXPECT_EQ(dir.entries(), std::set<std::string>{"Tolvane.ini"});
+// Where the file cannot be replaced, the record goes into the file itself, and nothing is left
+// beside it: a directory that takes no new file, a file system that makes no file without a name,
+// no /proc to name one through, a user's file holding the new file's name, a directory that keeps
+// every name (append-only) or refuses to link or to rename after all.
+class WithoutReplacement : public FileLayer {
+public:
+    enum class Why {
+        NoNewFile,
+        NoUnnamedFile,
+        NoProc,
+        NameTaken,
+        LinkRefused,
+        RenameRefused,
+        AppendOnly
+    };
+    explicit WithoutReplacement(Why why) : why_(why) {}
+
+    int openat(int dir, const std::string& path, int flags, mode_t mode) override {
+        if ((flags & O_TMPFILE) == O_TMPFILE && why_ == Why::NoNewFile) return refuse(EACCES);
+        if ((flags & O_TMPFILE) == O_TMPFILE && why_ == Why::NoUnnamedFile)
+            return refuse(EOPNOTSUPP);
+        if (path.starts_with("/proc/") && why_ == Why::NoProc) return refuse(ENOENT);
+        return FileLayer::openat(dir, path, flags, mode);
+    }
+    int fstatat(int dir, const std::string& path, struct stat& info, int flags) override {
+        if (path.starts_with("/proc/") && why_ == Why::NoProc) return refuse(ENOENT);
+        return FileLayer::fstatat(dir, path, info, flags);
+    }
+    int linkat(int fromDir, const std::string& from, int toDir, const std::string& to,
+               int flags) override {
+        if (from.starts_with("/proc/") && why_ == Why::NoProc) return refuse(ENOENT);
+        if (why_ == Why::NameTaken && to != "Tolvane.ini") return refuse(EEXIST);
+        if (why_ == Why::LinkRefused) return refuse(EPERM);
+        return FileLayer::linkat(fromDir, from, toDir, to, flags);
+    }
+    int renameat(int fromDir, const std::string& from, int toDir, const std::string& to) override {
+        if (why_ == Why::RenameRefused) return refuse(renames_++ % 2 == 0 ? EPERM : EACCES);
+        return FileLayer::renameat(fromDir, from, toDir, to);
+    }
+    ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
+        if (failWritesWith != 0) return refuse(failWritesWith);
+        return FileLayer::pwrite(fd, data, size, offset);
+    }
+    int failWritesWith = 0;
+
+    int statx(int dir, const std::string& path, int flags, unsigned mask,
+              struct statx& info) override {
+        const int result = FileLayer::statx(dir, path, flags, mask, info);
+        if (result == 0 && why_ == Why::AppendOnly) {
+            info.stx_attributes_mask |= STATX_ATTR_APPEND;
+            info.stx_attributes |= STATX_ATTR_APPEND;
+        }
+        return result;
+    }
+
+private:
+    static int refuse(int reason) {
+        errno = reason;
+        return -1;
+    }
+    Why why_;
+    int renames_ = 0;
+};
+
+TEST(SettingsFileFaults, WhereTheFileCannotBeReplacedTheRecordGoesIntoItAndNothingIsLeft) {
+    using Why = WithoutReplacement::Why;
+    const std::pair<const char*, Why> cases[] = {
+        {"a directory that takes no new file", Why::NoNewFile},
+        {"no file without a name", Why::NoUnnamedFile},
+        {"no /proc", Why::NoProc},
+        {"the new file's name taken", Why::NameTaken},
+        {"the link refused", Why::LinkRefused},
+        {"the rename refused", Why::RenameRefused},
+        {"an append-only directory", Why::AppendOnly}};
+    for (const auto& [name, why] : cases) {
+        SCOPED_TRACE(name);
+        WorkingDir dir;
+        WorkingDir::write(recordBytes(someFields));
+        const ino_t before = statOf("Tolvane.ini").st_ino;
+        const SettingsFile file("Tolvane.ini", std::make_shared<WithoutReplacement>(why));
+        EXPECT_EQ(file.load(), recordOf(someFields));
+        file.save(SettingsRecord::defaults());
+        file.save(recordOf(someFields));
+        EXPECT_EQ(WorkingDir::read(), recordBytes(someFields));
+        EXPECT_EQ(statOf("Tolvane.ini").st_ino, before);
+        EXPECT_EQ(dir.entries(), std::set<std::string>{"Tolvane.ini"});
+    }
+}
+
+// A first file where no file can be made or named without a name: it is created by its name and
+// written; nothing else is made. Where its record cannot be written, it goes again.
+TEST(SettingsFileFaults, AFirstFileIsMadeByItsNameWhereNoFileCanBeMadeWithoutOne) {
+    using Why = WithoutReplacement::Why;
+    const std::pair<const char*, Why> cases[] = {{"no file without a name", Why::NoUnnamedFile},
+                                                 {"no /proc", Why::NoProc}};
+    for (const auto& [name, why] : cases) {
+        SCOPED_TRACE(name);
+        WorkingDir dir;
+        const auto files = std::make_shared<WithoutReplacement>(why);
+        const SettingsFile file("Tolvane.ini", files);
+        files->failWritesWith = ENOSPC;
+        EXPECT_EQ(messageOf([&] { file.load(); }), "Disk full");
+        EXPECT_TRUE(dir.entries().empty());
+
+        files->failWritesWith = 0;
+        EXPECT_EQ(file.load(), SettingsRecord::defaults());
+        EXPECT_EQ(WorkingDir::read(), fixtures::defaultFileBytes);
+        EXPECT_EQ(dir.entries(), std::set<std::string>{"Tolvane.ini"});
+    }
 }
 
 TEST(SettingsFileFaults, APartialWriteIsCarriedOnToTheEnd) {
     WorkingDir dir;
+    if (!fixtures::unnamedFilesHere()) GTEST_SKIP() << fixtures::noUnnamedFiles;
     SettingsFile file("Tolvane.ini",
                       std::make_shared<FaultyFiles>(FaultyFiles::Call::PartialWrite, 0));
     file.save(recordOf(someFields));
@@ -385,12 +497,115 @@ TEST(SettingsFileFaults, LoadFailuresNameTheirCause) {
     }
 }
 
-TEST(SettingsFileFaults, CreatingTheDefaultFileFailsLikeASave) {
-    WorkingDir dir;
-    SettingsFile file("Tolvane.ini",
-                      std::make_shared<FaultyFiles>(FaultyFiles::Call::Write, ENOSPC));
-    EXPECT_EQ(messageOf([&] { file.load(); }), "Disk full");
-    EXPECT_TRUE(dir.entries().empty());
+// The sweep of what killed saves left makes each of its calls through the layer: whichever one
+// fails, the start goes on and the leftover stays; with none failing, it goes.
+class SweepStepRefused : public FileLayer {
+public:
+    enum class Step {
+        None,
+        List,
+        OpenList,
+        ReadList,
+        LookUp,
+        Examine,
+        Reopen,
+        Lock,
+        Recheck,
+        Remove,
+        Owner
+    };
+    explicit SweepStepRefused(Step step) : step_(step) {}
+
+    int openat(int dir, const std::string& path, int flags, mode_t mode) override {
+        if (path == "." && (flags & O_DIRECTORY) != 0 && (flags & O_PATH) == 0 && fails(Step::List))
+            return -1;
+        if (isLeftover(path) && (flags & O_PATH) != 0 && fails(Step::LookUp)) return -1;
+        if (path.starts_with("/proc/") && (flags & O_ACCMODE) == O_RDONLY && fails(Step::Reopen))
+            return -1;
+        return FileLayer::openat(dir, path, flags, mode);
+    }
+    DIR* fdopendir(int fd) override {
+        return fails(Step::OpenList) ? nullptr : FileLayer::fdopendir(fd);
+    }
+    dirent* readdir(DIR* dir) override {
+        return fails(Step::ReadList) ? nullptr : FileLayer::readdir(dir);
+    }
+    int fstat(int fd, struct stat& info) override {
+        const int result = FileLayer::fstat(fd, info);
+        if (result == 0 && S_ISREG(info.st_mode) && info.st_size == 3 && fails(Step::Examine))
+            return -1;
+        return result;
+    }
+    int flock(int fd, int operation) override {
+        return fails(Step::Lock) ? -1 : FileLayer::flock(fd, operation);
+    }
+    int fstatat(int dir, const std::string& path, struct stat& info, int flags) override {
+        return isLeftover(path) && fails(Step::Recheck)
+                   ? -1
+                   : FileLayer::fstatat(dir, path, info, flags);
+    }
+    int unlinkat(int dir, const std::string& path, int flags) override {
+        return fails(Step::Remove) ? -1 : FileLayer::unlinkat(dir, path, flags);
+    }
+    uid_t geteuid() override { return step_ == Step::Owner ? 12345 : FileLayer::geteuid(); }
+
+private:
+    static bool isLeftover(const std::string& path) {
+        return path.starts_with(".Tolvane.ini.saving-");
+    }
+    bool fails(Step step) {
+        if (step != step_) return false;
+        errno = EIO;
+        return true;
+    }
+    Step step_;
+};
+
+TEST(SettingsFileFaults, EachStepOfTheSweepGoesThroughTheLayerAndAFailedOneKeepsTheLeftover) {
+    using Step = SweepStepRefused::Step;
+    const std::pair<const char*, Step> cases[] = {{"nothing refused", Step::None},
+                                                  {"listing", Step::List},
+                                                  {"opening the list", Step::OpenList},
+                                                  {"reading the list", Step::ReadList},
+                                                  {"looking the name up", Step::LookUp},
+                                                  {"examining it", Step::Examine},
+                                                  {"opening it", Step::Reopen},
+                                                  {"locking it", Step::Lock},
+                                                  {"looking at the name again", Step::Recheck},
+                                                  {"removing it", Step::Remove},
+                                                  {"another user", Step::Owner}};
+    for (const auto& [name, step] : cases) {
+        SCOPED_TRACE(name);
+        WorkingDir dir;
+        WorkingDir::write(recordBytes(someFields));
+        WorkingDir::write({1, 2, 3}, "new");
+        const std::string leftover = ".Tolvane.ini.saving-" + std::to_string(statOf("new").st_ino);
+        std::filesystem::rename("new", leftover);
+        const SettingsFile file("Tolvane.ini", std::make_shared<SweepStepRefused>(step));
+        EXPECT_EQ(file.load(), recordOf(someFields));
+        std::set<std::string> expected{"Tolvane.ini"};
+        if (step != Step::None) expected.insert(leftover);
+        EXPECT_EQ(dir.entries(), expected);
+    }
+}
+
+TEST(SettingsFileFaults, CreatingTheDefaultFileFailsLikeASaveAndLeavesNothing) {
+    struct Case {
+        FaultyFiles::Call call;
+        int reason;
+        const char* message;
+    };
+    for (const Case c : {Case{FaultyFiles::Call::Create, EACCES, "File access denied"},
+                         Case{FaultyFiles::Call::Write, ENOSPC, "Disk full"},
+                         Case{FaultyFiles::Call::Fsync, EIO, "I/O error 5"},
+                         Case{FaultyFiles::Call::Link, ENOSPC, "Disk full"}}) {
+        SCOPED_TRACE(c.message);
+        WorkingDir dir;
+        if (!fixtures::unnamedFilesHere()) GTEST_SKIP() << fixtures::noUnnamedFiles;
+        SettingsFile file("Tolvane.ini", std::make_shared<FaultyFiles>(c.call, c.reason));
+        EXPECT_EQ(messageOf([&] { file.load(); }), c.message);
+        EXPECT_TRUE(dir.entries().empty());
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // A fresh temporary directory that is the working directory for as long as the object lives, so
 // that the settings file "Tolvane.ini" lands there and nowhere else.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -97,6 +98,18 @@ inline std::string messageOf(const std::function<void()>& operation) {
     }
     return "";
 }
+
+// Whether the working directory's file system makes files without a name (O_TMPFILE), as a save
+// needs to replace the settings file; where it does not (NFS, FAT), every save writes in place and
+// names nothing. Tests of the replacing save say so and skip there.
+inline bool unnamedFilesHere() {
+    const int fd = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+inline constexpr const char* noUnnamedFiles =
+    "this file system makes no file without a name: every save writes in place";
 
 // The file a first start creates, byte for byte.
 inline const Bytes defaultFileBytes = {
