@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QIcon>
 #include <QImageReader>
 #include <QLocale>
@@ -17,6 +18,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include "app/form.h"
 #include "app/view/font_book.h"
@@ -44,13 +46,81 @@ public:
     }
 };
 
+struct PaletteColor {
+    QPalette::ColorRole role;
+    QRgb normal;    // active and inactive windows alike
+    QRgb disabled;  // controls that are switched off
+};
+
+// Fusion's light palette, the one the window was laid out and checked in.
+constexpr std::array<PaletteColor, 21> designColors{{
+    {QPalette::WindowText, 0xff000000, 0xffbebebe},
+    {QPalette::Button, 0xffefefef, 0xffefefef},
+    {QPalette::Light, 0xffffffff, 0xffffffff},
+    {QPalette::Midlight, 0xffcacaca, 0xffcacaca},
+    {QPalette::Dark, 0xff9f9f9f, 0xffbebebe},
+    {QPalette::Mid, 0xffb8b8b8, 0xffb8b8b8},
+    {QPalette::Text, 0xff000000, 0xffbebebe},
+    {QPalette::BrightText, 0xffffffff, 0xffffffff},
+    {QPalette::ButtonText, 0xff000000, 0xffbebebe},
+    {QPalette::Base, 0xffffffff, 0xffefefef},
+    {QPalette::Window, 0xffefefef, 0xffefefef},
+    {QPalette::Shadow, 0xff767676, 0xffb1b1b1},
+    {QPalette::Highlight, 0xff308cc6, 0xff919191},
+    {QPalette::HighlightedText, 0xffffffff, 0xffffffff},
+    {QPalette::Link, 0xff0000ff, 0xff0000ff},
+    {QPalette::LinkVisited, 0xffff00ff, 0xffff00ff},
+    {QPalette::AlternateBase, 0xfff7f7f7, 0xfff7f7f7},
+    {QPalette::NoRole, 0xff000000, 0xff000000},
+    {QPalette::ToolTipBase, 0xffffffdc, 0xffffffdc},
+    {QPalette::ToolTipText, 0xff000000, 0xff000000},
+    {QPalette::PlaceholderText, 0x80000000, 0x80000000},
+}};
+static_assert(designColors.size() == QPalette::NColorRoles,
+              "a role without a design colour would take the desktop's");
+
+// A desktop may replace the application's palette when its colour scheme changes (KDE's
+// integration does); the window's colours are part of its design, so the palette goes back at
+// once. A theme change announced through Qt leaves a palette set in full as it is anyway.
+class PaletteKeeper : public QObject {
+public:
+    explicit PaletteKeeper(QPalette palette) : QObject(qApp), palette_(std::move(palette)) {
+        qApp->installEventFilter(this);
+        restore();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) restore();
+        return false;
+    }
+
+private:
+    void restore() const {
+        if (QApplication::palette() != palette_) QApplication::setPalette(palette_);
+    }
+    QPalette palette_;
+};
+
 }  // namespace
+
+QPalette designPalette() {
+    QPalette palette;
+    for (const PaletteColor& color : designColors) {
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, color.role, QColor::fromRgba(color.normal));
+        palette.setColor(QPalette::Disabled, color.role, QColor::fromRgba(color.disabled));
+    }
+    return palette;
+}
 
 void prepareApplication() {
     QApplication::setApplicationName(QString::fromUtf8(TForm1::ApplicationTitle));
     // Every place and size is in pixels; the layout was checked against Fusion's metrics, and a
     // desktop style with wider frames would cut texts off.
     QApplication::setStyle(new LayoutStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    // Fusion's own palette follows a dark desktop theme; the fixed result colours would not.
+    new PaletteKeeper(designPalette());
     // The window font everywhere, the error box and tooltips included: one face, loaded once.
     QApplication::setFont(fontFor(windowFont));
     // Lets a Wayland compositor find the desktop entry, and with it the icon.
