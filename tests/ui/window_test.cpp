@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
@@ -15,7 +16,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +28,7 @@
 #include "app/view/layout.h"
 #include "fixture.h"
 
+using tolvane::testing::hangLimitMs;
 using tolvane::testing::WindowFixture;
 
 namespace {
@@ -72,6 +73,17 @@ QStringList cutOffTexts(const QWidget* window) {
     const QTabBar* bar = window->findChild<QTabWidget*>(QStringLiteral("Tabs"))->tabBar();
     if (bar->tabRect(bar->count() - 1).right() >= bar->width()) cut << QStringLiteral("tabs");
     return cut;
+}
+
+// Lets the start-up timer's interval pass without an event loop, as a slow build of the window
+// does: returns once the tick is due, however long the machine takes to get there.
+bool waitUntilTickDue(const tolvane::view::MainWindow& window) {
+    const QDeadlineTimer limit(hangLimitMs);
+    while (!window.tickDue()) {
+        if (limit.hasExpired()) return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 // What a function of the window gave when the window was first shown.
@@ -391,7 +403,7 @@ private slots:
         QVERIFY(f.form.Timer1.enabled());
 
         QVERIFY(f.show());
-        QTRY_VERIFY(!f.form.Timer1.enabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.form.Timer1.enabled(), hangLimitMs);
         QCOMPARE(tabs->currentIndex(), f.form.Tabs.activeIndex());
         QVERIFY(f.window->pageBuilt(f.form.Tabs.activeIndex()));
     }
@@ -399,7 +411,7 @@ private slots:
     void a_tick_due_before_the_window_is_shown_runs_first() {
         WindowFixture f(tolvane::testing::StartTimer::Yes);
         // Building the window took longer than the timer's interval.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        QVERIFY(waitUntilTickDue(*f.window));
         auto* tabs = f.widget<QTabWidget>("Tabs");
         QCOMPARE(tabs->currentIndex(), 4);
 
@@ -424,12 +436,12 @@ private slots:
             tolvane::settings::SettingsFile(dir.filePath("Tolvane.ini").toStdString()));
         const auto window = std::make_unique<tolvane::view::MainWindow>(form);
         boxParent = window.get();
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        QVERIFY(waitUntilTickDue(*window));
 
         QString text;
         bool windowShown = false, helpBuilt = false;
         int page = -1;
-        QTimer::singleShot(5000, window.get(), [] {
+        QTimer::singleShot(hangLimitMs, window.get(), [] {
             if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
         });
         QTimer::singleShot(0, window.get(), [&] {
@@ -478,7 +490,7 @@ private slots:
         QWidget* boxParent = nullptr;
         bool modal = false;
         // Should the box not appear as expected, close whatever is modal rather than hang.
-        QTimer::singleShot(5000, &parent, [] {
+        QTimer::singleShot(hangLimitMs, &parent, [] {
             if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
         });
         QTimer::singleShot(0, &parent, [&] {

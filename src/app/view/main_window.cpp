@@ -607,10 +607,14 @@ void MainWindow::tick() {
     if (form_.Timer1.enabled()) timer1_.start();
 }
 
-void MainWindow::runOverdueTick() {
+bool MainWindow::tickDue() const {
     // Due when no whole millisecond of the interval is left, within the slack a coarse timer
     // takes anyway; a stopped timer tells -1.
-    if (!timer1_.isActive() || timer1_.remainingTime() != 0) return;
+    return timer1_.isActive() && timer1_.remainingTime() == 0;
+}
+
+void MainWindow::runOverdueTick() {
+    if (!tickDue()) return;
     timer1_.stop();
     tick();
 }
