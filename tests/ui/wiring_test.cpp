@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -306,6 +307,36 @@ private slots:
             std::string(tolvane::content::webAddress1)};
         QTRY_COMPARE_WITH_TIMEOUT(opened, expected, hangLimitMs);
         QVERIFY(f.errors.empty());
+    }
+
+    // Mirrored with the widgets' signals blocked: a change the program makes never comes back as
+    // the user's.
+    void the_programs_own_changes_raise_no_widget_signal() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        auto* edit = f.widget<QLineEdit>("LeInput");
+        auto* list = f.widget<QComboBox>("SoundBox");
+        auto* radio = f.widget<QRadioButton>("VideoRadioB2");
+        auto* tabs = f.widget<QTabWidget>("Tabs");
+        const QSignalSpy edited(edit, &QLineEdit::textChanged);
+        const QSignalSpy listed(list, &QComboBox::currentIndexChanged);
+        const QSignalSpy toggled(radio, &QAbstractButton::toggled);
+        const QSignalSpy paged(tabs, &QTabWidget::currentChanged);
+
+        f.form.LeInput.setText("90");
+        f.form.SoundBox.setPosition(3);
+        f.form.VideoRadioB2.select();
+        f.form.Tabs.setActivePage(f.form.TabSheet2);
+
+        QCOMPARE(edit->text(), QStringLiteral("90"));
+        QCOMPARE(list->currentIndex(), 3);
+        QVERIFY(radio->isChecked());
+        QCOMPARE(tabs->currentIndex(), 1);
+        QCOMPARE(edited.count(), 0);
+        QCOMPARE(listed.count(), 0);
+        QCOMPARE(toggled.count(), 0);
+        QCOMPARE(paged.count(), 0);
     }
 
     void a_click_in_DiInput_selects_the_custom_size() {

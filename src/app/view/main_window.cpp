@@ -478,7 +478,8 @@ QWidget* MainWindow::buildEdit(const ControlLayout& row, QWidget* parent) {
         setColor(*widget, QPalette::Text, colorOf(row.color, *widget));
     }
     // Every change that does not come from the model is the user's: typing, and also the text
-    // an assistive technology writes. A display takes none of them and shows the model's text.
+    // an assistive technology writes, which textEdited would not report. A display takes none of
+    // them and shows the model's text.
     connect(widget, &QLineEdit::textChanged, this, [&edit, widget](const QString& text) {
         if (!widget->isReadOnly()) edit.type(text.toStdString());
         syncEdit(edit, *widget);
