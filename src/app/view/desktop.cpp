@@ -15,6 +15,7 @@
 #include <QResource>
 #include <QStyleFactory>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -76,12 +77,12 @@ constexpr std::array<PaletteColor, 21> designColors{{
     {QPalette::ToolTipText, 0xff000000, 0xff000000},
     {QPalette::PlaceholderText, 0x80000000, 0x80000000},
 }};
-static_assert(designColors.size() == QPalette::NColorRoles,
-              "a role without a design colour would take the desktop's");
+static_assert(designColors.size() <= QPalette::NColorRoles);
 
-// A desktop may replace the application's palette when its colour scheme changes (KDE's
-// integration does); the window's colours are part of its design, so the palette goes back at
-// once. A theme change announced through Qt leaves a palette set in full as it is anyway.
+// A desktop's integration may hand the application a palette of its own when its colour scheme
+// changes; the window's colours are part of its design, so the design's palette goes back at once.
+// A theme change that Qt itself announces leaves a palette set in full as it is anyway. Installed
+// on the application, the filter sees every event, and acts on the application's palette only.
 class PaletteKeeper : public QObject {
 public:
     explicit PaletteKeeper(QPalette palette) : QObject(qApp), palette_(std::move(palette)) {
@@ -106,11 +107,19 @@ private:
 
 QPalette designPalette() {
     QPalette palette;
-    for (const PaletteColor& color : designColors) {
+    auto set = [&palette](QPalette::ColorRole role, const PaletteColor& color) {
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-            palette.setColor(group, color.role, QColor::fromRgba(color.normal));
-        palette.setColor(QPalette::Disabled, color.role, QColor::fromRgba(color.disabled));
-    }
+            palette.setColor(group, role, QColor::fromRgba(color.normal));
+        palette.setColor(QPalette::Disabled, role, QColor::fromRgba(color.disabled));
+    };
+    for (const PaletteColor& color : designColors) set(color.role, color);
+    // Every role, so that none falls back to the desktop's: those of later Qt versions (the
+    // accent colour) stand in for the highlight.
+    const auto highlight =
+        std::find_if(designColors.begin(), designColors.end(),
+                     [](const PaletteColor& c) { return c.role == QPalette::Highlight; });
+    for (int role = static_cast<int>(designColors.size()); role < QPalette::NColorRoles; ++role)
+        set(static_cast<QPalette::ColorRole>(role), *highlight);
     return palette;
 }
 
