@@ -169,6 +169,18 @@ QStringList faintTexts(const QWidget& window, int* looked) {
     return faint;
 }
 
+// A palette as a desktop's integration sets it on the application: every colour its own.
+QPalette setInFull(const QPalette& offered) {
+    QPalette palette;
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            palette.setColor(g, r, offered.color(g, r));
+        }
+    return palette;
+}
+
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
 
 QImage picture(QWidget& widget) {
@@ -375,8 +387,8 @@ int main(int argc, char* argv[]) {
 
     // What the desktop offers before the program sets its own palette. A dark theme that did not
     // arrive would leave this test comparing the light window with itself.
-    QPalette offered = QApplication::palette();
-    if (options->desktop == Desktop::DarkPalette) offered = darkPalette();
+    const QPalette offered = setInFull(
+        options->desktop == Desktop::DarkPalette ? darkPalette() : QApplication::palette());
     if (options->desktop != Desktop::Plain && !isDark(offered)) {
         std::fprintf(stderr,
                      "tolvane_visual_test: the desktop offers no dark palette; the GTK theme needs "

@@ -30,11 +30,19 @@ namespace tolvane::view {
 namespace {
 
 // Fusion, with tabs as narrow as the six page captions need to share the page control's width,
-// and lists that drop down below their box showing as many items as each list asks for (a
-// menu-like popup would ignore that count).
+// lists that drop down below their box showing as many items as each list asks for (a menu-like
+// popup would ignore that count), and the design's colours in place of whatever palette the
+// desktop's theme offers: Qt has the style polish the palette it starts from, and so the window
+// keeps one palette that every widget shares.
 class LayoutStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+    void polish(QPalette& palette) override {
+        palette = designPalette();
+        // Still Qt's own palette, not one the program set: nothing to resolve against.
+        palette.setResolveMask(0);
+    }
+    using QProxyStyle::polish;
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
         if (metric == PM_TabBarTabHSpace) return 12;
@@ -79,13 +87,14 @@ constexpr std::array<PaletteColor, 21> designColors{{
 }};
 static_assert(designColors.size() <= QPalette::NColorRoles);
 
-// A desktop's integration may hand the application a palette of its own when its colour scheme
-// changes; the window's colours are part of its design, so the design's palette goes back at once.
-// A theme change that Qt itself announces leaves a palette set in full as it is anyway. Installed
-// on the application, the filter sees every event, and acts on the application's palette only.
+// A desktop's integration may set the application's palette to its own when its colour scheme
+// changes; the window's colours are part of its design, so the palette goes back to the one the
+// style gives at once. A theme change that Qt itself announces reaches the style's palette anyway.
+// Installed on the application, the filter sees every event, and acts on the application's palette
+// only.
 class PaletteKeeper : public QObject {
 public:
-    explicit PaletteKeeper(QPalette palette) : QObject(qApp), palette_(std::move(palette)) {
+    PaletteKeeper() : QObject(qApp) {
         qApp->installEventFilter(this);
         restore();
     }
@@ -97,10 +106,10 @@ protected:
     }
 
 private:
-    void restore() const {
-        if (QApplication::palette() != palette_) QApplication::setPalette(palette_);
+    static void restore() {
+        // An empty palette sets nothing of its own: the application goes back to the style's.
+        if (QApplication::palette() != designPalette()) QApplication::setPalette(QPalette());
     }
-    QPalette palette_;
 };
 
 }  // namespace
@@ -129,7 +138,7 @@ void prepareApplication() {
     // desktop style with wider frames would cut texts off.
     QApplication::setStyle(new LayoutStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     // Fusion's own palette follows a dark desktop theme; the fixed result colours would not.
-    new PaletteKeeper(designPalette());
+    new PaletteKeeper;
     // The window font everywhere, the error box and tooltips included: one face, loaded once.
     QApplication::setFont(fontFor(windowFont));
     // Lets a Wayland compositor find the desktop entry, and with it the icon.
