@@ -183,7 +183,10 @@ QPalette setInFull(const QPalette& offered) {
 
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
 
+// The widget as the next paint would show it: once the events its last changes posted are
+// handled (a page just built lays out its scroll areas on such events).
 QImage picture(QWidget& widget) {
+    QCoreApplication::sendPostedEvents();
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
@@ -259,6 +262,9 @@ private slots:
         QFETCH(int, page);
         offerDesktopPalette();
         WindowFixture f(language < 0 ? StartTimer::No : StartTimer::Yes);
+        // As the program usually starts: the tick is due by the time the window is built, so it
+        // runs before the window first comes on screen, and each page is built when first shown.
+        if (language >= 0) QVERIFY(tolvane::testing::waitUntilTickDue(*f.window));
         QVERIFY(f.show());
         if (language >= 0) {
             QVERIFY(QTest::qWaitFor([&f] { return !f.form.Timer1.enabled(); }, hangLimitMs));

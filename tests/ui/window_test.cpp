@@ -4,7 +4,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
@@ -19,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "app/content.h"
@@ -73,17 +71,6 @@ QStringList cutOffTexts(const QWidget* window) {
     const QTabBar* bar = window->findChild<QTabWidget*>(QStringLiteral("Tabs"))->tabBar();
     if (bar->tabRect(bar->count() - 1).right() >= bar->width()) cut << QStringLiteral("tabs");
     return cut;
-}
-
-// Lets the start-up timer's interval pass without an event loop, as a slow build of the window
-// does: returns once the tick is due, however long the machine takes to get there.
-bool waitUntilTickDue(const tolvane::view::MainWindow& window) {
-    const QDeadlineTimer limit(hangLimitMs);
-    while (!window.tickDue()) {
-        if (limit.hasExpired()) return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 // What a function of the window gave when the window was first shown.
@@ -411,7 +398,7 @@ private slots:
     void a_tick_due_before_the_window_is_shown_runs_first() {
         WindowFixture f(tolvane::testing::StartTimer::Yes);
         // Building the window took longer than the timer's interval.
-        QVERIFY(waitUntilTickDue(*f.window));
+        QVERIFY(tolvane::testing::waitUntilTickDue(*f.window));
         auto* tabs = f.widget<QTabWidget>("Tabs");
         QCOMPARE(tabs->currentIndex(), 4);
 
@@ -436,7 +423,7 @@ private slots:
             tolvane::settings::SettingsFile(dir.filePath("Tolvane.ini").toStdString()));
         const auto window = std::make_unique<tolvane::view::MainWindow>(form);
         boxParent = window.get();
-        QVERIFY(waitUntilTickDue(*window));
+        QVERIFY(tolvane::testing::waitUntilTickDue(*window));
 
         QString text;
         bool windowShown = false, helpBuilt = false;
