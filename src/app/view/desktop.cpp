@@ -29,32 +29,6 @@ namespace tolvane::view {
 
 namespace {
 
-// Fusion, with tabs as narrow as the six page captions need to share the page control's width,
-// lists that drop down below their box showing as many items as each list asks for (a menu-like
-// popup would ignore that count), and the design's colours in place of whatever palette the
-// desktop's theme offers: Qt has the style polish the palette it starts from, and so the window
-// keeps one palette that every widget shares.
-class LayoutStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-    void polish(QPalette& palette) override {
-        palette = designPalette();
-        // Still Qt's own palette, not one the program set: nothing to resolve against.
-        palette.setResolveMask(0);
-    }
-    using QProxyStyle::polish;
-    int pixelMetric(PixelMetric metric, const QStyleOption* option,
-                    const QWidget* widget) const override {
-        if (metric == PM_TabBarTabHSpace) return 12;
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* data) const override {
-        if (hint == SH_ComboBox_Popup) return 0;
-        return QProxyStyle::styleHint(hint, option, widget, data);
-    }
-};
-
 struct PaletteColor {
     QPalette::ColorRole role;
     QRgb normal;    // active and inactive windows alike
@@ -87,6 +61,53 @@ constexpr std::array<PaletteColor, 21> designColors{{
 }};
 static_assert(designColors.size() <= QPalette::NColorRoles);
 
+// The colours the window was designed in: the classic light desktop colours, the same under
+// any theme, so that the fixed blue, red and navy texts keep their contrast to what lies behind
+// them.
+QPalette designPalette() {
+    QPalette palette;
+    auto set = [&palette](QPalette::ColorRole role, const PaletteColor& color) {
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, role, QColor::fromRgba(color.normal));
+        palette.setColor(QPalette::Disabled, role, QColor::fromRgba(color.disabled));
+    };
+    for (const PaletteColor& color : designColors) set(color.role, color);
+    // Every role, so that none falls back to the desktop's: those of later Qt versions (the
+    // accent colour) stand in for the highlight.
+    const auto highlight =
+        std::find_if(designColors.begin(), designColors.end(),
+                     [](const PaletteColor& c) { return c.role == QPalette::Highlight; });
+    for (int role = static_cast<int>(designColors.size()); role < QPalette::NColorRoles; ++role)
+        set(static_cast<QPalette::ColorRole>(role), *highlight);
+    return palette;
+}
+
+// Fusion, with tabs as narrow as the six page captions need to share the page control's width,
+// lists that drop down below their box showing as many items as each list asks for (a menu-like
+// popup would ignore that count), and the design's colours in place of whatever palette the
+// desktop's theme offers: Qt has the style polish the palette it starts from, and so the window
+// keeps one palette that every widget shares.
+class LayoutStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void polish(QPalette& palette) override {
+        palette = designPalette();
+        // Still Qt's own palette, not one the program set: nothing to resolve against.
+        palette.setResolveMask(0);
+    }
+    using QProxyStyle::polish;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_TabBarTabHSpace) return 12;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
 // A desktop's integration may set the application's palette to its own when its colour scheme
 // changes; the window's colours are part of its design, so the palette goes back to the one the
 // style gives at once. A theme change that Qt itself announces reaches the style's palette anyway.
@@ -114,30 +135,12 @@ private:
 
 }  // namespace
 
-QPalette designPalette() {
-    QPalette palette;
-    auto set = [&palette](QPalette::ColorRole role, const PaletteColor& color) {
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-            palette.setColor(group, role, QColor::fromRgba(color.normal));
-        palette.setColor(QPalette::Disabled, role, QColor::fromRgba(color.disabled));
-    };
-    for (const PaletteColor& color : designColors) set(color.role, color);
-    // Every role, so that none falls back to the desktop's: those of later Qt versions (the
-    // accent colour) stand in for the highlight.
-    const auto highlight =
-        std::find_if(designColors.begin(), designColors.end(),
-                     [](const PaletteColor& c) { return c.role == QPalette::Highlight; });
-    for (int role = static_cast<int>(designColors.size()); role < QPalette::NColorRoles; ++role)
-        set(static_cast<QPalette::ColorRole>(role), *highlight);
-    return palette;
-}
-
 void prepareApplication() {
     QApplication::setApplicationName(QString::fromUtf8(TForm1::ApplicationTitle));
     // Every place and size is in pixels; the layout was checked against Fusion's metrics, and a
     // desktop style with wider frames would cut texts off.
     QApplication::setStyle(new LayoutStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
-    // Fusion's own palette follows a dark desktop theme; the fixed result colours would not.
+    // The style gives the design's palette; this keeps it when a desktop sets one of its own.
     new PaletteKeeper;
     // The window font everywhere, the error box and tooltips included: one face, loaded once.
     QApplication::setFont(fontFor(windowFont));

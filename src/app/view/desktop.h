@@ -4,7 +4,6 @@
 // for, the decimal separator of the locale, the error box, the opener of addresses, and the
 // signals that end a session.
 
-#include <QPalette>
 #include <QPixmap>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -23,10 +22,6 @@ namespace tolvane::view {
 // The style, palette, application title and icon. Call once, right after the QApplication exists.
 // The palette stays the window's own whatever the desktop's theme offers, then or later.
 void prepareApplication();
-
-// The colours the window was designed in: the classic light desktop colours, the same under any
-// theme, so that the fixed blue, red and navy texts keep their contrast to what lies behind them.
-QPalette designPalette();
 
 // One of the program's own pictures, read as PNG. Qt's usual reading first loads every image
 // plugin to ask whether it knows the format better; the program's pictures are all PNG.
