@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "lang/captions.h"
 #include "settings_fixture.h"
 
 namespace {
@@ -19,23 +18,41 @@ using namespace tolvane;
 using namespace tolvane::fixtures;
 namespace fields = tolvane::settings;
 
+// The captions that follow the language, written out here apart from the program's own table, so
+// that a wrong or missing text in it fails: both languages, and the text the window is created
+// with where it is not the English one.
 struct Captions {
     const char* control;
     const char* russian;
     const char* english;
+    const char* creation = nullptr;  // the English text unless given
 };
 
-// A few rows of the language table written out on their own, so that a slip in the program's
-// table shows: a Cyrillic one, the English texts that differ from the creation texts by a blank
-// or a character, the exit button and two pages.
-const Captions spotChecks[] = {
+const Captions languageTable[] = {
     {"Label1", "Введите длину фильма (мин):", "Input Length Video (minutes):"},
-    {"Label6", "Введ. поток Аудио:", "Input Sound Rate :"},
-    {"Label4", "Устан. DivX битрейт:", "Set Video DivX Bitrate :"},
-    {"Label17", "Другой:", "Custom:"},
+    {"Label2", "Введ. поток Аудио:", "Input Sound Rate:"},
+    {"Label3", "Введ. поток Аудио 2:", "Input Sound Rate 2:"},
+    {"Label14", "Введ. поток Аудио 3:", "Input Sound Rate 3:"},
+    {"Label20", "Введ. поток Аудио 2:", "Input Sound Rate 2:"},
+    {"Label21", "Введ. поток Аудио 3:", "Input Sound Rate 3:"},
+    {"Label4", "Устан. DivX битрейт:", "Set Video DivX Bitrate :", "Set Video DivX ;-) Bitrate :"},
+    {"Label5", "Введите длину фильма (мин):", "Input Length Video (minutes):"},
+    {"Label6", "Введ. поток Аудио:", "Input Sound Rate :", "Input Sound Rate:"},
+    {"Label7", "Введите DivX Битрейт (Kbit/s):", "Input DivX Bitrate (Kbit/s) :"},
+    {"Label8", "Необход. Диск. Место:", "Need HDD Space :"},
+    {"Label11", "Введите ширину кадра:", "Input width frame:"},
+    {"Label12", "Необход. высота кадра:", "Set height frame:"},
+    {"Label16", "Ближ. правильная высота:", "Nearest right height:"},
+    {"Label17", "Другой:", "Custom:", "Custom :"},
+    {"FrameF", "Размер кадра (ш/в):", "Aspect Ratios (w/h):"},
+    {"Label15", "Место (Mb):", "Input Space (Mb):"},
     {"ExitProg", "= Пока! =", "= See You! ="},
-    {"TabSheet3", "Проп.Кальк", "Prop.Calc"},
-    {"TabSheet6", "Хэлп", "Help"},
+    {"TabSheet1", "Битрейт", "VideoRate"},
+    {"TabSheet2", "Диск.Место", "DiskSpace"},
+    {"TabSheet3", "Проп.Кальк", "Prop.Calc", "Prop.Calc."},
+    {"TabSheet4", "Кто?", "About"},
+    {"TabSheet5", "Кальк!", "Calc!"},
+    {"TabSheet6", "Хэлп", "Help", "Help!"},
 };
 
 // Texts that are the same in both languages.
@@ -45,14 +62,14 @@ const std::pair<const char*, const char*> fixedTexts[] = {
     {"Label13", "alpha"},
 };
 
-// The caption of every control that has one and is no row of the language table.
+// The caption of every control that has one and does not follow the language.
 std::map<std::string, std::string> captionsOutsideTheTable(const TForm1& form) {
     std::map<std::string, std::string> captions;
     for (const Control* control : form.controls()) {
         const auto* captioned = dynamic_cast<const Captioned*>(control);
-        const bool inTable = std::any_of(
-            lang::CaptionTable.begin(), lang::CaptionTable.end(),
-            [control](const lang::CaptionRow& row) { return row.control == control->name(); });
+        const bool inTable =
+            std::any_of(std::begin(languageTable), std::end(languageTable),
+                        [control](const Captions& row) { return row.control == control->name(); });
         if (captioned && !inTable) captions.emplace(control->name(), captioned->caption());
     }
     return captions;
@@ -60,22 +77,27 @@ std::map<std::string, std::string> captionsOutsideTheTable(const TForm1& form) {
 
 using LanguageTest = FormInWorkingDir;
 
+TEST(LanguageTable, AWindowWithNoLanguageAppliedShowsTheCreationTexts) {
+    const TForm1 form([](const std::string&) {});
+    for (const Captions& row : languageTable)
+        EXPECT_EQ(captionOf(form, row.control), row.creation ? row.creation : row.english)
+            << row.control;
+}
+
 TEST_F(LanguageTest, EachPickRewritesTheTableCaptionsAndNoOthers) {
     start();
     const std::map<std::string, std::string> others = captionsOutsideTheTable(form);
-    for (const Captions& row : spotChecks)
+    for (const Captions& row : languageTable)
         EXPECT_EQ(captionOf(form, row.control), row.russian) << row.control;
 
     form.LangBox.pick(1);
-    for (const Captions& row : spotChecks)
-        EXPECT_EQ(captionOf(form, row.control), row.english) << row.control;
-    for (const lang::CaptionRow& row : lang::CaptionTable)
+    for (const Captions& row : languageTable)
         EXPECT_EQ(captionOf(form, row.control), row.english) << row.control;
     for (const auto& [control, text] : fixedTexts) EXPECT_EQ(captionOf(form, control), text);
     EXPECT_EQ(captionsOutsideTheTable(form), others);
 
     form.LangBox.pick(0);
-    for (const lang::CaptionRow& row : lang::CaptionTable)
+    for (const Captions& row : languageTable)
         EXPECT_EQ(captionOf(form, row.control), row.russian) << row.control;
     EXPECT_EQ(captionsOutsideTheTable(form), others);
     EXPECT_TRUE(shown.empty());

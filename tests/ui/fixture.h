@@ -6,11 +6,13 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/form.h"
@@ -18,6 +20,10 @@
 #include "lang/captions.h"
 
 namespace tolvane::testing {
+
+// How long a test waits for something that must happen: only a hang takes this long, however
+// loaded the machine.
+inline constexpr int hangLimitMs = 60000;
 
 enum class StartTimer { No, Yes };
 
@@ -30,7 +36,7 @@ struct WindowFixture {
 
     bool show() {
         window->show();
-        return QTest::qWaitForWindowActive(window.get());
+        return QTest::qWaitForWindowActive(window.get(), hangLimitMs);
     }
 
     // Selects a page as the program does; the view builds it.
@@ -53,17 +59,29 @@ struct WindowFixture {
     std::unique_ptr<view::MainWindow> window;
 };
 
-// Opens a list the way a user does, by clicking it, and clicks one of its items.
+// Lets the start-up timer's interval pass without an event loop, as a slow build of the window
+// does: returns once the tick is due, however long the machine takes to get there.
+inline bool waitUntilTickDue(const view::MainWindow& window) {
+    const QDeadlineTimer limit(hangLimitMs);
+    while (!window.tickDue()) {
+        if (limit.hasExpired()) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Opens a list the way a user does, by clicking it, and picks one of its items with the mouse.
 inline bool pickWithMouse(QComboBox& combo, int index) {
     QTest::mouseClick(&combo, Qt::LeftButton);
     QAbstractItemView* view = combo.view();
-    if (!QTest::qWaitFor([view] { return view->isVisible(); })) return false;
-    // The open list ignores a release that comes right after the click that opened it.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    if (!QTest::qWaitFor([view] { return view->isVisible(); }, hangLimitMs)) return false;
     const QPoint item = view->visualRect(view->model()->index(index, 0)).center();
+    // For a while after the click that opened it, the list takes a release only once the pointer
+    // has moved off the place of that click, as a hand does on its way to an item.
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, item);
     QTest::mouseMove(view->viewport(), item);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item);
-    return QTest::qWaitFor([view] { return !view->isVisible(); });
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, item);
+    return QTest::qWaitFor([view] { return !view->isVisible(); }, hangLimitMs);
 }
 
 }  // namespace tolvane::testing

@@ -15,11 +15,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "app/content.h"
@@ -28,6 +26,7 @@
 #include "app/view/layout.h"
 #include "fixture.h"
 
+using tolvane::testing::hangLimitMs;
 using tolvane::testing::WindowFixture;
 
 namespace {
@@ -391,7 +390,7 @@ private slots:
         QVERIFY(f.form.Timer1.enabled());
 
         QVERIFY(f.show());
-        QTRY_VERIFY(!f.form.Timer1.enabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.form.Timer1.enabled(), hangLimitMs);
         QCOMPARE(tabs->currentIndex(), f.form.Tabs.activeIndex());
         QVERIFY(f.window->pageBuilt(f.form.Tabs.activeIndex()));
     }
@@ -399,7 +398,7 @@ private slots:
     void a_tick_due_before_the_window_is_shown_runs_first() {
         WindowFixture f(tolvane::testing::StartTimer::Yes);
         // Building the window took longer than the timer's interval.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        QVERIFY(tolvane::testing::waitUntilTickDue(*f.window));
         auto* tabs = f.widget<QTabWidget>("Tabs");
         QCOMPARE(tabs->currentIndex(), 4);
 
@@ -424,12 +423,12 @@ private slots:
             tolvane::settings::SettingsFile(dir.filePath("Tolvane.ini").toStdString()));
         const auto window = std::make_unique<tolvane::view::MainWindow>(form);
         boxParent = window.get();
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        QVERIFY(tolvane::testing::waitUntilTickDue(*window));
 
         QString text;
         bool windowShown = false, helpBuilt = false;
         int page = -1;
-        QTimer::singleShot(5000, window.get(), [] {
+        QTimer::singleShot(hangLimitMs, window.get(), [] {
             if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
         });
         QTimer::singleShot(0, window.get(), [&] {
@@ -478,7 +477,7 @@ private slots:
         QWidget* boxParent = nullptr;
         bool modal = false;
         // Should the box not appear as expected, close whatever is modal rather than hang.
-        QTimer::singleShot(5000, &parent, [] {
+        QTimer::singleShot(hangLimitMs, &parent, [] {
             if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
         });
         QTimer::singleShot(0, &parent, [&] {

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "app/view/widgets.h"
 #include "fixture.h"
 
+using tolvane::testing::hangLimitMs;
 using tolvane::testing::WindowFixture;
 
 namespace {
@@ -110,7 +112,7 @@ private slots:
 
         QTest::mouseClick(list, Qt::LeftButton);
         QAbstractItemView* items = list->view();
-        QVERIFY(QTest::qWaitFor([items] { return items->isVisible(); }));
+        QVERIFY(QTest::qWaitFor([items] { return items->isVisible(); }, hangLimitMs));
 
         QVERIFY(items->mapToGlobal(QPoint(0, 0)).y() >=
                 list->mapToGlobal(QPoint(0, list->height())).y());
@@ -134,7 +136,7 @@ private slots:
         };
 
         QTest::mouseClick(list, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([list] { return list->view()->isVisible(); }));
+        QVERIFY(QTest::qWaitFor([list] { return list->view()->isVisible(); }, hangLimitMs));
 
         QVERIFY(!itemsShownAtDropDown);
         QVERIFY(f.form.VideoRadioB1.checked());
@@ -175,12 +177,15 @@ private slots:
         QTest::mousePress(upDown, Qt::LeftButton, {}, up);
         QCOMPARE(length(), 2);  // the arrow acts when pressed
         // However late a loaded machine delivers the repeats, they come while the arrow is held.
-        QVERIFY2(QTest::qWaitFor([&] { return length() > 3; }, 60000),
+        QVERIFY2(QTest::qWaitFor([&] { return length() > 3; }, hangLimitMs),
                  "holding the arrow did not repeat");
+        QVERIFY(upDown->repeating());
         QTest::mouseRelease(upDown, Qt::LeftButton, {}, up);
         const int held = length();
 
-        QTest::qWait(4 * tolvane::view::UpDownWidget::repeatIntervalMs);
+        // Released, the arrow has no step left pending; whatever else is queued runs now.
+        QVERIFY(!upDown->repeating());
+        QCoreApplication::processEvents();
         QCOMPARE(length(), held);
     }
 
@@ -280,13 +285,13 @@ private slots:
         QCOMPARE(f.form.Output.caption(), std::string("474 Kbit/s"));
 
         face("UpDown1")->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
-        QTRY_COMPARE(f.form.LeInput.text(), std::string("91"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.form.LeInput.text(), std::string("91"), hangLimitMs);
         QCOMPARE(f.widget<QLineEdit>("LeInput")->text(), QStringLiteral("91"));
 
         face("VideoRadioB2")
             ->actionInterface()
             ->doAction(QAccessibleActionInterface::toggleAction());
-        QTRY_VERIFY(f.form.VideoRadioB2.checked());
+        QTRY_VERIFY_WITH_TIMEOUT(f.form.VideoRadioB2.checked(), hangLimitMs);
         QVERIFY(f.widget<QRadioButton>("VideoRadioB2")->isChecked());
 
         f.showPage(f.form.TabSheet5);
@@ -300,8 +305,38 @@ private slots:
         const std::vector<std::string> expected{
             "mailto:" + std::string(tolvane::content::mailAddress1),
             std::string(tolvane::content::webAddress1)};
-        QTRY_COMPARE(opened, expected);
+        QTRY_COMPARE_WITH_TIMEOUT(opened, expected, hangLimitMs);
         QVERIFY(f.errors.empty());
+    }
+
+    // Mirrored with the widgets' signals blocked: a change the program makes never comes back as
+    // the user's.
+    void the_programs_own_changes_raise_no_widget_signal() {
+        WindowFixture f;
+        f.showPage(f.form.TabSheet1);
+        QVERIFY(f.show());
+        auto* edit = f.widget<QLineEdit>("LeInput");
+        auto* list = f.widget<QComboBox>("SoundBox");
+        auto* radio = f.widget<QRadioButton>("VideoRadioB2");
+        auto* tabs = f.widget<QTabWidget>("Tabs");
+        const QSignalSpy edited(edit, &QLineEdit::textChanged);
+        const QSignalSpy listed(list, &QComboBox::currentIndexChanged);
+        const QSignalSpy toggled(radio, &QAbstractButton::toggled);
+        const QSignalSpy paged(tabs, &QTabWidget::currentChanged);
+
+        f.form.LeInput.setText("90");
+        f.form.SoundBox.setPosition(3);
+        f.form.VideoRadioB2.select();
+        f.form.Tabs.setActivePage(f.form.TabSheet2);
+
+        QCOMPARE(edit->text(), QStringLiteral("90"));
+        QCOMPARE(list->currentIndex(), 3);
+        QVERIFY(radio->isChecked());
+        QCOMPARE(tabs->currentIndex(), 1);
+        QCOMPARE(edited.count(), 0);
+        QCOMPARE(listed.count(), 0);
+        QCOMPARE(toggled.count(), 0);
+        QCOMPARE(paged.count(), 0);
     }
 
     void a_click_in_DiInput_selects_the_custom_size() {

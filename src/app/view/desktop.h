@@ -19,7 +19,8 @@
 
 namespace tolvane::view {
 
-// The style, application title and icon. Call once, right after the QApplication exists.
+// The style, palette, application title and icon. Call once, right after the QApplication exists.
+// The palette stays the window's own whatever the desktop's theme offers, then or later.
 void prepareApplication();
 
 // One of the program's own pictures, read as PNG. Qt's usual reading first loads every image

@@ -478,7 +478,8 @@ QWidget* MainWindow::buildEdit(const ControlLayout& row, QWidget* parent) {
         setColor(*widget, QPalette::Text, colorOf(row.color, *widget));
     }
     // Every change that does not come from the model is the user's: typing, and also the text
-    // an assistive technology writes. A display takes none of them and shows the model's text.
+    // an assistive technology writes, which textEdited would not report. A display takes none of
+    // them and shows the model's text.
     connect(widget, &QLineEdit::textChanged, this, [&edit, widget](const QString& text) {
         if (!widget->isReadOnly()) edit.type(text.toStdString());
         syncEdit(edit, *widget);
@@ -607,10 +608,14 @@ void MainWindow::tick() {
     if (form_.Timer1.enabled()) timer1_.start();
 }
 
-void MainWindow::runOverdueTick() {
+bool MainWindow::tickDue() const {
     // Due when no whole millisecond of the interval is left, within the slack a coarse timer
     // takes anyway; a stopped timer tells -1.
-    if (!timer1_.isActive() || timer1_.remainingTime() != 0) return;
+    return timer1_.isActive() && timer1_.remainingTime() == 0;
+}
+
+void MainWindow::runOverdueTick() {
+    if (!tickDue()) return;
     timer1_.stop();
     tick();
 }

@@ -45,6 +45,10 @@ public:
 
     void setVisible(bool visible) override;
 
+    // Whether the start-up timer's tick is due: its interval has passed, and no event loop has run
+    // the tick yet.
+    bool tickDue() const;
+
     // The widget an error box opens over: the window. A box that the start-up tick raises while
     // the window is about to come on screen first brings the window up, as the tick has left it.
     QWidget* errorBoxParent();

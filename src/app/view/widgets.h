@@ -80,6 +80,8 @@ public:
 
     static constexpr int repeatDelayMs = 400;
     static constexpr int repeatIntervalMs = 60;
+    // Whether a held arrow has its next step pending.
+    bool repeating() const { return repeat_.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
