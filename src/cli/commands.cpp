@@ -16,7 +16,12 @@
 namespace tolvane::cli {
 namespace {
 
-using namespace std::string_literals;
+// One string of several parts: the messages are built of option names, values and fixed words.
+std::string concat(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) text += part;
+    return text;
+}
 
 // A command line that names no command, an option the command does not take, a value missing or
 // given once too often: said with a pointer to --help.
@@ -63,13 +68,12 @@ Options::Options(std::string_view command, std::span<const Option> known,
             helpAsked_ = true;
             return;
         }
-        if (!arg.starts_with("--")) throw UsageError{"unexpected argument '"s.append(arg) + "'"};
+        if (!arg.starts_with("--")) throw UsageError{concat({"unexpected argument '", arg, "'"})};
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(2, equals - 2);
         const auto option = std::ranges::find(known, name, &Option::name);
         if (option == known.end())
-            throw UsageError{std::string(command) + " takes no option '--" + std::string(name) +
-                             "'"};
+            throw UsageError{concat({command, " takes no option '--", name, "'"})};
 
         // The next argument is the value whatever it looks like: "--length -90" is a length.
         std::string_view value;
@@ -78,14 +82,15 @@ Options::Options(std::string_view command, std::span<const Option> known,
         } else if (i + 1 < args.size()) {
             value = args[++i];
         }
-        if (value.empty()) throw UsageError{"option '--"s.append(name) + "' needs a value"};
+        if (value.empty()) throw UsageError{concat({"option '--", name, "' needs a value"})};
 
         auto& given = values_[name];
         if (given.size() == option->most) {
-            throw UsageError{option->most == 1
-                                 ? "option '--"s.append(name) + "' is given more than once"
-                                 : "option '--"s.append(name) + "' is given more than " +
-                                       std::to_string(option->most) + " times"};
+            const std::string most = std::to_string(option->most);
+            throw UsageError{
+                option->most == 1
+                    ? concat({"option '--", name, "' is given more than once"})
+                    : concat({"option '--", name, "' is given more than ", most, " times"})};
         }
         given.push_back(value);
     }
@@ -97,7 +102,7 @@ auto read(std::string_view option, std::string_view text, Read&& reader) {
     try {
         return reader(text);
     } catch (const Error& e) {
-        throw ValueError{"--"s.append(option) + ": " + boxText(e.what())};
+        throw ValueError{concat({"--", option, ": ", boxText(e.what())})};
     }
 }
 
@@ -115,8 +120,8 @@ calc::AudioRates audioRates(const Options& options) {
 std::int32_t mediaSize(std::string_view text) {
     const std::int32_t number = calc::parseInteger(text);
     if (const auto size = calc::presetSize(number - 1)) return *size;
-    throw Error("'" + std::string(text) + "' is no media preset (1 to " +
-                std::to_string(calc::MediaPresetTable.size()) + ")");
+    throw Error(concat({"'", text, "' is no media preset (1 to ",
+                        std::to_string(calc::MediaPresetTable.size()), ")"}));
 }
 
 // An aspect preset's names: its ratio as the list shows it ("1.33") and, where the list names it
@@ -137,8 +142,8 @@ std::string aspectList() {
     std::string list;
     for (const auto& preset : calc::AspectPresetTable) {
         const AspectNames names = namesOf(preset);
-        list += (list.empty() ? "" : ", ") + std::string(names.ratio);
-        if (!names.alias.empty()) list += " or " + std::string(names.alias);
+        list += concat({list.empty() ? "" : ", ", names.ratio});
+        if (!names.alias.empty()) list += concat({" or ", names.alias});
     }
     return list;
 }
@@ -148,12 +153,12 @@ calc::AspectPreset aspectNamed(std::string_view text) {
         const AspectNames names = namesOf(preset);
         if (text == names.ratio || (!names.alias.empty() && text == names.alias)) return preset;
     }
-    throw Error("'" + std::string(text) + "' is no aspect preset: " + aspectList());
+    throw Error(concat({"'", text, "' is no aspect preset: ", aspectList()}));
 }
 
 Reply replyFor(const calc::Answer& answer, char decimalSeparator) {
-    if (!answer.isNumber()) return {noNumber, {}, "tolvane: "s.append(answer.message) + "\n"};
-    return {answered, calc::formatNumber(answer.number, decimalSeparator) + "\n", {}};
+    if (!answer.isNumber()) return {noNumber, {}, concat({"tolvane: ", answer.message, "\n"})};
+    return {answered, concat({calc::formatNumber(answer.number, decimalSeparator), "\n"}), {}};
 }
 
 constexpr Option videoRateOptions[] = {{"length"}, {"size"}, {"media"}, {"audio", 3}};
@@ -198,13 +203,13 @@ Reply frameHeight(const Options& options, char decimalSeparator) {
         const calc::Real48 ratio =
             read("ratio", options.value("ratio"), [decimalSeparator](std::string_view text) {
                 const auto kept = calc::Real48::round(calc::parseFloat(text, decimalSeparator));
-                if (kept.isZero()) throw Error("'" + std::string(text) + "' gives no height");
+                if (kept.isZero()) throw Error(concat({"'", text, "' gives no height"}));
                 return kept;
             });
         height = calc::customFrameHeight(width, ratio);
     }
     const calc::FrameResult shown = calc::frameResult(*height, decimalSeparator);
-    return {answered, shown.height + " " + shown.nearest + "\n", {}};
+    return {answered, concat({shown.height, " ", shown.nearest, "\n"}), {}};
 }
 
 struct Command {
@@ -223,48 +228,50 @@ std::string mediaList() {
     std::string list;
     for (std::size_t i = 0; i < calc::MediaPresetTable.size(); ++i) {
         const auto& preset = calc::MediaPresetTable[i];
-        list += "                     " + std::to_string(i + 1) + "  " + std::string(preset.text) +
-                ", " + std::to_string(preset.megabytes) + " MB\n";
+        list += concat({"                     ", std::to_string(i + 1), "  ", preset.text, ", ",
+                        std::to_string(preset.megabytes), " MB\n"});
     }
     return list;
 }
 
 std::string helpText() {
-    return "Usage: tolvane [-platform NAME] [other options of the Qt toolkit]\n"
-           "  or:  tolvane video-rate --length LENGTH (--size MB | --media N) [--audio KBIT]...\n"
-           "  or:  tolvane disk-space --length LENGTH --video KBIT [--audio KBIT]...\n"
-           "  or:  tolvane frame-height --width PIXELS (--aspect A | --ratio R)\n"
-           "\n"
-           "Without a command, open the calculator's window. A command runs the rule of one\n"
-           "of the window's pages and prints the result alone on standard output:\n"
-           "  video-rate       the video bitrate in kbit/s that fills the size\n"
-           "  disk-space       the size in MB that the film takes\n"
-           "  frame-height     the frame height and the nearest multiple of 16, on one line\n"
-           "\n"
-           "Options take their value as --name VALUE or --name=VALUE:\n"
-           "  --length LENGTH  the film's length: whole minutes (90) or a time [H:]MM:SS\n"
-           "                   (1:32:10, 0:45)\n"
-           "  --size MB        the size to fill, in MB of 1024 x 1024 bytes\n"
-           "  --media N        the size of a preset of the window's list:\n" +
-           mediaList() +
-           "  --audio KBIT     an audio stream's bitrate in kbit/s; up to three streams\n"
-           "  --video KBIT     the video bitrate in kbit/s\n"
-           "  --width PIXELS   the frame width\n"
-           "  --aspect A       a preset aspect ratio of the window's list, width to height:\n"
-           "                   " +
-           aspectList() +
-           "\n"
-           "  --ratio R        an aspect ratio of your own, as the width per 100 of height\n"
-           "                   (185 for 1.85 : 1)\n"
-           "  -h, --help       show this help\n"
-           "  --version        show the version\n"
-           "\n"
-           "Numbers are read and shown as in the window, with the decimal separator of the\n"
-           "locale that LC_ALL, LC_NUMERIC or LANG names.\n"
-           "\n"
-           "Exit status: 0 when the number was printed; 1 when the calculator gives a message\n"
-           "in its place (\"Its impossible!\"), which goes to standard error, or standard output\n"
-           "cannot be written; 2 for a usage error or a value the window would not take.\n";
+    return concat(
+        {"Usage: tolvane [-platform NAME] [other options of the Qt toolkit]\n"
+         "  or:  tolvane video-rate --length LENGTH (--size MB | --media N) [--audio KBIT]...\n"
+         "  or:  tolvane disk-space --length LENGTH --video KBIT [--audio KBIT]...\n"
+         "  or:  tolvane frame-height --width PIXELS (--aspect A | --ratio R)\n"
+         "\n"
+         "Without a command, open the calculator's window. A command runs the rule of one\n"
+         "of the window's pages and prints the result alone on standard output:\n"
+         "  video-rate       the video bitrate in kbit/s that fills the size\n"
+         "  disk-space       the size in MB that the film takes\n"
+         "  frame-height     the frame height and the nearest multiple of 16, on one line\n"
+         "\n"
+         "Options take their value as --name VALUE or --name=VALUE:\n"
+         "  --length LENGTH  the film's length: whole minutes (90) or a time [H:]MM:SS\n"
+         "                   (1:32:10, 0:45)\n"
+         "  --size MB        the size to fill, in MB of 1024 x 1024 bytes\n"
+         "  --media N        the size of a preset of the window's list:\n",
+         mediaList(),
+         "  --audio KBIT     an audio stream's bitrate in kbit/s; up to three streams\n"
+         "  --video KBIT     the video bitrate in kbit/s\n"
+         "  --width PIXELS   the frame width\n"
+         "  --aspect A       a preset aspect ratio of the window's list, width to height:\n"
+         "                   ",
+         aspectList(),
+         "\n"
+         "  --ratio R        an aspect ratio of your own, as the width per 100 of height\n"
+         "                   (185 for 1.85 : 1)\n"
+         "  -h, --help       show this help\n"
+         "  --version        show the version\n"
+         "\n"
+         "Numbers are read and shown as in the window, with the decimal separator of the\n"
+         "locale that LC_ALL, LC_NUMERIC or LANG names. As in the window, a kbit is 1024\n"
+         "bits and a MB 1024 x 1024 bytes.\n"
+         "\n"
+         "Exit status: 0 when the number was printed; 1 when the calculator gives a message\n"
+         "in its place (\"Its impossible!\"), which goes to standard error, or standard output\n"
+         "cannot be written; 2 for a usage error or a value the window would not take.\n"});
 }
 
 }  // namespace
@@ -277,8 +284,8 @@ Reply run(std::span<const std::string_view> args, char decimalSeparator) {
         if (first == "--version") return {answered, "tolvane " TOLVANE_VERSION "\n", {}};
         const auto command = std::ranges::find(commands, first, &Command::name);
         if (command == std::end(commands)) {
-            throw UsageError{first.starts_with('-') ? "unknown option '"s.append(first) + "'"
-                                                    : "unknown command '"s.append(first) + "'"};
+            throw UsageError{concat(
+                {first.starts_with('-') ? "unknown option '" : "unknown command '", first, "'"})};
         }
         const Options options(command->name, command->options, args.subspan(1));
         if (options.helpAsked()) return {answered, helpText(), {}};
@@ -286,12 +293,12 @@ Reply run(std::span<const std::string_view> args, char decimalSeparator) {
     } catch (const UsageError& e) {
         return {badCommand,
                 {},
-                "tolvane: " + e.message + "\nTry 'tolvane --help' for more information.\n"};
+                concat({"tolvane: ", e.message, "\nTry 'tolvane --help' for more information.\n"})};
     } catch (const ValueError& e) {
-        return {badCommand, {}, "tolvane: " + e.message + "\n"};
+        return {badCommand, {}, concat({"tolvane: ", e.message, "\n"})};
     } catch (const Error& e) {
         // The page's error box in place of a number: an overflow, a size beyond 32 bits.
-        return {noNumber, {}, "tolvane: " + boxText(e.what()) + "\n"};
+        return {noNumber, {}, concat({"tolvane: ", boxText(e.what()), "\n"})};
     }
 }
 
