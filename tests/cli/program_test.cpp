@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,6 +61,16 @@ Ran tolvane(const std::vector<std::string>& args, std::vector<std::string> envir
                                 stdoutKind);
 }
 
+// In a sanitizer build each start of the program ends with a leak check of Qt's libraries, which
+// doubles its cost; the hundreds of starts that compare results leave it out. The other tests
+// here, and the commands' own tests in process, keep it.
+std::vector<std::string> withoutLeakCheck(std::vector<std::string> environment) {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (options ? options : "") +
+                          ":detect_leaks=0");
+    return environment;
+}
+
 struct Locale {
     const char* name;
     std::vector<std::string> environment;
@@ -67,8 +78,9 @@ struct Locale {
 };
 
 std::vector<Locale> locales() {
-    return {{"C", {"LC_ALL=C"}, '.'},
-            {"ru_RU.UTF-8", {"LANG=ru_RU.UTF-8", "LOCPATH=" + Scratch::locales.string()}, ','}};
+    return {{"C", withoutLeakCheck({"LC_ALL=C"}), '.'},
+            {"ru_RU.UTF-8",
+             withoutLeakCheck({"LANG=ru_RU.UTF-8", "LOCPATH=" + Scratch::locales.string()}), ','}};
 }
 
 // What a page shows for a case: its number (without its unit), the message in its place, the

@@ -2,7 +2,8 @@
 
 // Runs a program as a terminal or a script would, with no display: in a working directory of the
 // test's, with this process's environment less the display's and the locale's variables, plus
-// those the test names. What it writes to standard output and standard error is read back.
+// those the test names, which replace any of the same name. What it writes to standard output and
+// standard error is read back.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -72,7 +73,12 @@ inline Ran runProgram(const std::string& program, const std::vector<std::string>
     std::vector<char*> argv, envp;
     for (auto& a : argvText) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The test's variables replace this process's of the same name.
     std::vector<std::string> envText = baseEnvironment();
+    for (const std::string& variable : environment) {
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        std::erase_if(envText, [&name](const std::string& e) { return e.starts_with(name); });
+    }
     envText.insert(envText.end(), environment.begin(), environment.end());
     for (auto& e : envText) envp.push_back(e.data());
     envp.push_back(nullptr);
