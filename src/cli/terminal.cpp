@@ -61,8 +61,9 @@ bool writeAll(int fd, std::string_view text) {
 bool forTerminal(int argc, const char* const argv[]) {
     if (argc < 2) return false;
     const std::string_view first = argv[1];
-    if (first == "-h" || first == "-" || !first.starts_with('-')) return true;
-    // Anything else with one dash is Qt's to take or to ignore, as it always was.
+    if (!first.starts_with('-') || first.size() <= 2) return true;
+    // A longer word after one dash is Qt's to take or to ignore, as it always was; a single letter
+    // (-h, -v) never is.
     if (!first.starts_with("--")) return false;
     const std::string_view name = first.substr(2, first.find('=') - 2);
     return std::ranges::find(qtOptions, name) == std::end(qtOptions);

@@ -36,8 +36,11 @@ TEST(TerminalCommandLine, GoesToTheWindowOnlyWithNoArgumentsOrQtsOwnOptions) {
         {{"-qwindowgeometry", "100x100"}, false},
         {{"-reverse"}, false},
         {{"-session", "1234_5678"}, false},
-        // A single dash is Qt's to take or to ignore, as before.
-        {{"-x"}, false},
+        // A word after a single dash is Qt's to take or to ignore, as before; a letter is not.
+        {{"-nograb"}, false},
+        {{"-unknown"}, false},
+        {{"-v"}, true},
+        {{"-x"}, true},
         {{"video-rate", "--length", "90"}, true},
         {{"disk-space"}, true},
         {{"frame-height"}, true},

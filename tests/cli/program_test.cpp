@@ -313,6 +313,7 @@ TEST(TerminalCommandsAsAProgram, HelpVersionAndEachStatusWithoutADisplayOrASetti
          "",
          "tolvane: video-rate needs either --size or --media\n" + tryHelp},
         {{"--something"}, 2, "", "tolvane: unknown option '--something'\n" + tryHelp},
+        {{"-v"}, 2, "", "tolvane: unknown option '-v'\n" + tryHelp},
         {{"film.mkv"}, 2, "", "tolvane: unknown command 'film.mkv'\n" + tryHelp},
     };
     for (const Case& c : cases) {
