@@ -119,7 +119,9 @@ calc::AudioRates audioRates(const Options& options) {
 // A media preset by its place in the window's list, counted from 1.
 std::int32_t mediaSize(std::string_view text) {
     const std::int32_t number = calc::parseInteger(text);
-    if (const auto size = calc::presetSize(number - 1)) return *size;
+    if (number >= 1) {
+        if (const auto size = calc::presetSize(number - 1)) return *size;
+    }
     throw Error(concat({"'", text, "' is no media preset (1 to ",
                         std::to_string(calc::MediaPresetTable.size()), ")"}));
 }

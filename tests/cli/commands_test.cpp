@@ -171,6 +171,8 @@ TEST(TerminalCommands, MistakesInTheCommandLineSayWhatAndEndWithStatus2) {
          "tolvane: --media: '0' is no media preset (1 to 4)\n"},
         {{"video-rate", "--length", "90", "--media", "5"},
          "tolvane: --media: '5' is no media preset (1 to 4)\n"},
+        {{"video-rate", "--length", "90", "--media", "-2147483648"},
+         "tolvane: --media: '-2147483648' is no media preset (1 to 4)\n"},
         {{"video-rate", "--length", "90", "--media", "one"},
          "tolvane: --media: 'one' is not a valid integer value.\n"},
         {{"video-rate", "--length", "90", "--size", "700", "--audio", "128k"},
