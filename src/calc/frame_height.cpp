@@ -11,12 +11,6 @@ namespace {
 
 constexpr Extended sixteenth = 0.0625L;
 
-Real48 customHeight(std::int32_t width, Real48 custom) {
-    // Formed in 64 bits: width x 100 leaves 32 bits beyond +/-21474836.
-    const auto scaled = static_cast<Extended>(std::int64_t{width} * 100);
-    return Real48::round(intPart(divide(scaled, custom.value())));
-}
-
 // Rounds to the nearest multiple of 16 by magnitude: a remainder of 0 to 8 goes toward zero,
 // 9 to 15 away from it, so a negative height mirrors the positive one.
 Extended nearestMultiple(Extended height) {
@@ -33,6 +27,22 @@ std::int64_t presetHeight(std::int32_t width, const AspectPreset& preset) {
     return std::int64_t{width} * preset.heightNumerator / preset.heightDenominator;
 }
 
+Real48 presetFrameHeight(std::int32_t width, const AspectPreset& preset) {
+    return Real48::round(static_cast<Extended>(presetHeight(width, preset)));
+}
+
+Real48 customFrameHeight(std::int32_t width, Real48 custom) {
+    // Formed in 64 bits: width x 100 leaves 32 bits beyond +/-21474836.
+    const auto scaled = static_cast<Extended>(std::int64_t{width} * 100);
+    return Real48::round(intPart(divide(scaled, custom.value())));
+}
+
+FrameResult frameResult(Real48 height, char decimalSeparator) {
+    const Extended h = height.value();
+    return {formatNumber(h, decimalSeparator), fracPart(multiply(h, sixteenth)) != 0,
+            formatNumber(nearestMultiple(h), decimalSeparator)};
+}
+
 std::optional<FrameResult> frameHeight(const FrameInput& input, char decimalSeparator) {
     if (input.width.empty()) return std::nullopt;
     const std::optional<AspectPreset> preset = aspectPreset(input.presetPosition);
@@ -42,17 +52,9 @@ std::optional<FrameResult> frameHeight(const FrameInput& input, char decimalSepa
     const Real48 custom = Real48::round(parseFloat(input.custom, decimalSeparator));
     if (custom.isZero()) return std::nullopt;
 
-    Real48 height;
-    if (input.presetMode) {
-        if (!preset) return std::nullopt;  // nothing to compute from, as with an empty input
-        height = Real48::round(static_cast<Extended>(presetHeight(width, *preset)));
-    } else {
-        height = customHeight(width, custom);
-    }
-
-    const Extended h = height.value();
-    return FrameResult{formatNumber(h, decimalSeparator), fracPart(multiply(h, sixteenth)) != 0,
-                       formatNumber(nearestMultiple(h), decimalSeparator)};
+    if (!input.presetMode) return frameResult(customFrameHeight(width, custom), decimalSeparator);
+    if (!preset) return std::nullopt;  // nothing to compute from, as with an empty input
+    return frameResult(presetFrameHeight(width, *preset), decimalSeparator);
 }
 
 }  // namespace tolvane::calc

@@ -153,6 +153,12 @@ Extended parseFloat(std::string_view text, char decimalSeparator) {
     return negative ? -value : value;
 }
 
+char decimalSeparatorFor(char32_t symbol) {
+    const bool plain = symbol > U' ' && symbol < 0x7f && !isDigit(static_cast<char>(symbol)) &&
+                       symbol != U'+' && symbol != U'-' && symbol != U'E' && symbol != U'e';
+    return plain ? static_cast<char>(symbol) : '.';
+}
+
 std::string formatNumber(Extended value, char decimalSeparator) {
     value = checked(value);
     if (value == 0) return "0";

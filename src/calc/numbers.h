@@ -34,6 +34,11 @@ std::int32_t parseInteger(std::string_view text);
 // optional exponent. Throws Error("'<text as entered>' is not a valid floating point value").
 Extended parseFloat(std::string_view text, char decimalSeparator);
 
+// The decimal separator for a locale's decimal symbol of one character: the symbol when it is plain
+// ASCII that cannot be taken for part of a number (a digit, a sign, the exponent letter, a blank),
+// else a full stop. A symbol of more or fewer characters gives a full stop too.
+char decimalSeparatorFor(char32_t symbol);
+
 // The number display: 18 correctly rounded digits, rounded again to 15 with halves away from zero,
 // trailing zeros dropped, plain for 0.0001 <= |value| < 1E15 and scientific otherwise.
 std::string formatNumber(Extended value, char decimalSeparator);

@@ -8,10 +8,24 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "calc/numbers.h"
+#include "calc/real48.h"
 #include "calc/tables.h"
 
 namespace tolvane::calc {
+
+// What the VideoRate and DiskSpace pages show: a whole number, followed on the page by its unit,
+// or a message in its place.
+struct Answer {
+    Extended number = 0;
+    std::string_view message;  // empty when the number is the answer
+    bool isNumber() const { return message.empty(); }
+};
+
+// The audio streams' rates in kbit/s; a stream without sound counts 0.
+using AudioRates = std::array<std::int32_t, 3>;
 
 // VideoRate: the video bitrate that fills a size.
 struct VideoRateInput {
@@ -33,6 +47,11 @@ struct VideoRateMemory {
 std::optional<std::string> videoRate(const VideoRateInput& input, VideoRateMemory& memory,
                                      char decimalSeparator);
 
+// The page's rule on plain values, whose length may be any number of seconds: the video bitrate in
+// kbit/s that fills `megabytes` over `seconds` beside the audio streams. No length is "Set Length
+// Video!!!"; no room left for video, "Its impossible!".
+Answer videoBitrate(std::int64_t seconds, std::int64_t megabytes, const AudioRates& audio);
+
 // DiskSpace: the size a bitrate needs.
 struct DiskSpaceInput {
     std::string length;     // minutes, integer text
@@ -47,6 +66,11 @@ struct DiskSpaceMemory {
 
 std::optional<std::string> diskSpace(const DiskSpaceInput& input, DiskSpaceMemory& memory,
                                      char decimalSeparator);
+
+// The page's rule on plain values: the MB that `seconds` of video at `videoRate` kbit/s and the
+// audio streams take. Less than 1 MB is "Its impossible!"; 2^31 MB or more throws "Invalid floating
+// point operation".
+Answer diskSize(std::int64_t seconds, std::int32_t videoRate, const AudioRates& audio);
 
 // Prop.Calc.: the frame height for a width and an aspect ratio.
 struct FrameInput {
@@ -65,6 +89,13 @@ struct FrameResult {
 };
 
 std::optional<FrameResult> frameHeight(const FrameInput& input, char decimalSeparator);
+
+// The page's steps on plain values: the height, as the page keeps it, at a preset or at a custom
+// ratio (width per 100 of height; a height too large to keep throws "Floating point overflow"),
+// and what the page shows for it.
+Real48 presetFrameHeight(std::int32_t width, const AspectPreset& preset);
+Real48 customFrameHeight(std::int32_t width, Real48 custom);
+FrameResult frameResult(Real48 height, char decimalSeparator);
 
 // The height of a preset for a width: the integer part of the exact ratio, never one pixel short.
 std::int64_t presetHeight(std::int32_t width, const AspectPreset& preset);

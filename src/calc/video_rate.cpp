@@ -21,33 +21,38 @@ void remember(const VideoRateInput& input, VideoRateMemory& memory) {
 
 }  // namespace
 
+Answer videoBitrate(std::int64_t seconds, std::int64_t megabytes, const AudioRates& audio) {
+    if (seconds == 0) return {0, setLength};
+
+    // Every step before the division is exact (the audio's kilobits are a product of at most 64
+    // significant bits for any length the page takes), and rounding the quotient never carries it
+    // onto or across a whole number, so its integer part is the exact truncated bitrate.
+    Extended x = static_cast<Extended>(megabytes * 1024);
+    for (const std::int32_t rate : audio) {
+        const Extended audioKilobits = multiply(rate, static_cast<Extended>(seconds));
+        x = subtract(x, multiply(audioKilobits, 0.125L));
+    }
+    x = multiply(x, 8);
+    x = divide(x, static_cast<Extended>(seconds));
+
+    const Extended bitrate = intPart(x);
+    if (bitrate > 0) return {bitrate, {}};
+    return {0, impossible};
+}
+
 std::optional<std::string> videoRate(const VideoRateInput& input, VideoRateMemory& memory,
                                      char decimalSeparator) {
     if (input.length.empty() || input.customSize.empty()) return std::nullopt;
     const std::int64_t minutes = parseInteger(input.length);
     const std::int64_t custom = parseInteger(input.customSize);
     remember(input, memory);
-    if (minutes == 0) return std::string(setLength);
 
     // The integer steps run in 64 bits: lengths and sizes typed far beyond the spinners would
     // wrap 32-bit products and show a wrong bitrate, or none at all.
     const std::int64_t size = input.usePreset ? memory.presetSize : custom;
-    const std::int64_t kilobytes = size * 1024;
-    const std::int64_t seconds = minutes * 60;
-
-    // Every step before the division is exact, and rounding the quotient never carries it onto
-    // or across a whole number, so its integer part is the exact truncated bitrate.
-    Extended x = kilobytes;
-    for (const std::int32_t rate : memory.rates) {
-        const std::int64_t audioKilobits = rate * minutes * 60;
-        x = subtract(x, multiply(static_cast<Extended>(audioKilobits), 0.125L));
-    }
-    x = multiply(x, 8);
-    x = divide(x, static_cast<Extended>(seconds));
-
-    const Extended bitrate = intPart(x);
-    if (bitrate > 0) return formatNumber(bitrate, decimalSeparator) + std::string(unit);
-    return std::string(impossible);
+    const Answer answer = videoBitrate(minutes * 60, size, memory.rates);
+    if (!answer.isNumber()) return std::string(answer.message);
+    return formatNumber(answer.number, decimalSeparator) + std::string(unit);
 }
 
 }  // namespace tolvane::calc

@@ -7,57 +7,16 @@
 #include <vector>
 
 #include "app/form.h"
+#include "page_cases.h"
 
 namespace {
 
 using namespace tolvane;
-
-// Audio list rows by their rate; row 2 of SoundBox2 reads "Dolby Surnd 2.0" and counts 192.
-constexpr int r448 = 0, r384 = 1, r192Surround = 2, r160 = 7, r128 = 8, none = 21;
-
-struct Page {
-    std::vector<std::string> shown;
-    TForm1 form{[this](const std::string& text) { shown.push_back(text); }};
-
-    void streams(const std::array<int, 3>& rows) {
-        form.SoundBox2.pick(rows[0]);
-        form.SoundBox21.pick(rows[1]);
-        form.SoundBox22.pick(rows[2]);
-    }
-    void run(const std::string& length, const std::string& video) {
-        form.LeInput2.type(length);
-        form.DiInput2.type(video);
-    }
-};
+using namespace tolvane::page_cases;
+using Page = DiskSpacePage;
 
 TEST(DiskSpacePage, ComputesTheSpaceABitrateNeeds) {
-    struct Case {
-        const char* name;
-        std::string length;
-        std::array<int, 3> streams;
-        std::string video, caption;
-    };
-    const std::vector<Case> cases{
-        {"the bitrate that fills a CD", "90", {r384, r128, none}, "474", "649 Mbyte"},
-        {"default settings", "90", {r160, r448, r448}, "650", "1124 Mbyte"},
-        {"one stream", "120", {r448, none, none}, "1000", "1272 Mbyte"},
-        {"top of the spinners", "240", {r448, r448, r448}, "6000", "12909 Mbyte"},
-        {"exact product", "4", {r128, none, none}, "384", "15 Mbyte"},
-        {"just one MB", "1", {none, none, none}, "137", "1 Mbyte"},
-        {"under one MB", "1", {none, none, none}, "136", "Its impossible!"},
-        {"no length", "0", {r384, r128, none}, "474", "Its impossible!"},
-        {"surround row counts 192", "4", {r192Surround, none, none}, "320", "15 Mbyte"},
-        {"video below the audio", "90", {r384, r128, none}, "-513", "Its impossible!"},
-        {"negative length", "-90", {r384, r128, none}, "474", "Its impossible!"},
-        {"both negative", "-90", {none, none, none}, "-474", "312 Mbyte"},
-        {"largest size", "240", {none, none, none}, "1221679586", "2147483647 Mbyte"},
-        // Lengths whose seconds do not fit 32 bits.
-        {"seconds beyond 2^31", "35791395", {none, none, none}, "1", "262144 Mbyte"},
-        {"seconds below -2^31", "-35791395", {none, none, none}, "-1", "262144 Mbyte"},
-        {"length of 2^30", "1073741824", {none, none, none}, "1", "7864320 Mbyte"},
-        {"longest length", "2147483647", {none, none, none}, "1", "15728639 Mbyte"},
-    };
-    for (const Case& c : cases) {
+    for (const DiskSpaceCase& c : diskSpaceCases) {
         SCOPED_TRACE(c.name);
         Page page;
         page.streams(c.streams);
@@ -68,20 +27,7 @@ TEST(DiskSpacePage, ComputesTheSpaceABitrateNeeds) {
 }
 
 TEST(DiskSpacePage, EmptyTextsStopAndBadTextsOrSizesReport) {
-    struct Input {
-        const char* name;
-        std::string length, video;
-        std::vector<std::string> shown;
-    };
-    const std::vector<Input> inputs{
-        {"empty length", "", "474", {}},
-        {"empty bitrate", "240", "", {}},
-        {"blank length", " ", "474", {"'' is not a valid integer value."}},
-        {"separator in the bitrate", "240", "1'000", {"'1'000' is not a valid integer value."}},
-        {"size of 2^31 MB", "240", "1221679587", {"Invalid floating point operation."}},
-        {"size of -2^31 MB and less", "240", "-1221680100", {"Invalid floating point operation."}},
-    };
-    for (const Input& in : inputs) {
+    for (const DiskSpaceTexts& in : diskSpaceBadTexts) {
         SCOPED_TRACE(in.name);
         Page page;
         page.streams({r384, r128, none});

@@ -9,36 +9,13 @@
 #include <vector>
 
 #include "app/form.h"
+#include "page_cases.h"
 
 namespace {
 
 using namespace tolvane;
-
-// Audio list rows by their rate.
-constexpr int r448 = 0, r384 = 1, r128 = 8, none = 21;
-constexpr int custom = -1;  // a row that takes its size from DiInput
-
-struct Page {
-    std::vector<std::string> shown;
-    TForm1 form{[this](const std::string& text) { shown.push_back(text); }};
-
-    void streams(const std::array<int, 3>& rows) {
-        form.SoundBox.pick(rows[0]);
-        form.SoundBox1.pick(rows[1]);
-        form.SoundBox11.pick(rows[2]);
-    }
-    // Reaches for the size source the way a user does: opens the preset list and picks, or
-    // clicks into the custom size and types.
-    void size(int preset, const std::string& megabytes) {
-        if (preset == custom) {
-            form.DiInput.click();
-            form.DiInput.type(megabytes);
-        } else {
-            form.HDDSpaceG.dropDown();
-            form.HDDSpaceG.pick(preset);
-        }
-    }
-};
+using namespace tolvane::page_cases;
+using Page = VideoRatePage;
 
 // Every caption the page writes, with the size source it was computed from. The label is emptied
 // after each write, so that a run that writes the same caption again still shows.
@@ -54,63 +31,8 @@ struct RunLog {
     }
 };
 
-struct Case {
-    const char* name;
-    std::string length;
-    std::array<int, 3> streams;
-    int preset;
-    std::string customSize;
-    std::string caption;
-};
-
 TEST(VideoRatePage, ComputesTheBitrateThatFillsTheSize) {
-    const std::vector<Case> cases{
-        {"default settings", "90", {r384, r128, none}, 0, "", "474 Kbit/s"},
-        {"1 CD 80 min", "90", {r384, r128, none}, 1, "", "549 Kbit/s"},
-        {"2 CD 74 min", "90", {r384, r128, none}, 2, "", "1460 Kbit/s"},
-        {"2 CD 80 min", "120", {r448, none, none}, 3, "", "1144 Kbit/s"},
-        {"exact quotient", "1", {none, none, none}, custom, "75", "10240 Kbit/s"},
-        {"large custom", "1", {none, none, none}, custom, "650", "88746 Kbit/s"},
-        {"one short", "90", {r384, r128, none}, custom, "338", "Its impossible!"},
-        {"just enough", "90", {r384, r128, none}, custom, "339", "2 Kbit/s"},
-        {"audio fills it", "240", {r448, r448, r448}, 0, "", "Its impossible!"},
-        {"no length", "0", {r384, r128, none}, 0, "", "Set Length Video!!!"},
-        {"no length custom", "0", {none, none, none}, custom, "-5", "Set Length Video!!!"},
-        {"negative length", "-90", {r384, r128, none}, 0, "", "Its impossible!"},
-        {"blanks and a sign", " +90 ", {r384, r128, none}, custom, "$28A", "474 Kbit/s"},
-        // Far beyond the spinners: 32-bit products would wrap here.
-        {"audio beyond 2^31", "79892", {r448, none, none}, custom, "2000000", "2969 Kbit/s"},
-        {"audio beyond 2^31 on a CD", "79892", {r448, none, none}, 0, "", "Its impossible!"},
-        {"size beyond 2^31 KB", "1", {none, none, none}, custom, "2097152", "286331153 Kbit/s"},
-        {"bitrate beyond 2^31",
-         "1",
-         {none, none, none},
-         custom,
-         "2147483647",
-         "293203100603 Kbit/s"},
-        {"seconds beyond 2^31",
-         "35791395",
-         {none, none, none},
-         custom,
-         "2147483647",
-         "8191 Kbit/s"},
-        {"length of 2^30", "1073741824", {none, none, none}, custom, "2147483647", "273 Kbit/s"},
-        {"length of 2^30 with audio",
-         "1073741824",
-         {r448, none, none},
-         custom,
-         "2147483647",
-         "Its impossible!"},
-        {"both negative", "-1073741824", {none, none, none}, custom, "-2147483648", "273 Kbit/s"},
-        {"negative custom size", "-1", {none, none, none}, custom, "-650", "88746 Kbit/s"},
-        {"lowest length",
-         "-2147483648",
-         {r448, r448, r448},
-         custom,
-         "2147483647",
-         "Its impossible!"},
-    };
-    for (const Case& c : cases) {
+    for (const VideoRateCase& c : videoRateCases) {
         SCOPED_TRACE(c.name);
         Page page;
         page.streams(c.streams);
@@ -122,24 +44,7 @@ TEST(VideoRatePage, ComputesTheBitrateThatFillsTheSize) {
 }
 
 TEST(VideoRatePage, EmptyTextsStopAndBadTextsReportWhicheverSizeRules) {
-    struct Input {
-        const char* name;
-        std::string length, customSize;
-        std::vector<std::string> shown;
-    };
-    const std::vector<Input> inputs{
-        {"empty length", "", "650", {}},
-        {"empty custom size", "90", "", {}},
-        {"blank length", "   ", "650", {"'' is not a valid integer value."}},
-        {"lone sign", "-", "650", {"'-' is not a valid integer value."}},
-        {"decimal length", " 1.5 ", "650", {"'1.5' is not a valid integer value."}},
-        {"letters in the unused custom size", "90", "abc", {"'abc' is not a valid integer value."}},
-        {"length beyond 32 bits",
-         "2147483648",
-         "650",
-         {"'2147483648' is not a valid integer value."}},
-    };
-    for (const Input& in : inputs) {
+    for (const VideoRateTexts& in : videoRateBadTexts) {
         SCOPED_TRACE(in.name);
         Page page;
         page.streams({r384, r128, none});

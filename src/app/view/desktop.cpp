@@ -24,6 +24,7 @@
 #include "app/form.h"
 #include "app/view/font_book.h"
 #include "app/view/picture_pixels.h"
+#include "calc/numbers.h"
 
 namespace tolvane::view {
 
@@ -169,11 +170,7 @@ QPixmap readPicture(std::string_view resource, qreal devicePixelRatio) {
 
 char decimalSeparatorFrom(QStringView decimalPoint) {
     if (decimalPoint.size() != 1) return '.';
-    const char16_t c = decimalPoint.front().unicode();
-    // Digits, signs, the exponent letter and blanks would make numbers ambiguous.
-    const bool plain = c > u' ' && c < 0x7f && !(c >= u'0' && c <= u'9') && c != u'+' &&
-                       c != u'-' && c != u'E' && c != u'e';
-    return plain ? static_cast<char>(c) : '.';
+    return calc::decimalSeparatorFor(decimalPoint.front().unicode());
 }
 
 char systemDecimalSeparator() { return decimalSeparatorFrom(QLocale::system().decimalPoint()); }

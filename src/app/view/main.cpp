@@ -1,5 +1,10 @@
-// Tolvane: the program takes no arguments of its own; everything happens in runProgram.
+// Tolvane: the window, or with a command line for the terminal one of the calculators there,
+// before any Qt object exists (tolvane video-rate --length 90 --size 700).
 
 #include "app/view/program.h"
+#include "cli/terminal.h"
 
-int main(int argc, char* argv[]) { return tolvane::view::runProgram(argc, argv); }
+int main(int argc, char* argv[]) {
+    if (tolvane::cli::forTerminal(argc, argv)) return tolvane::cli::runInTerminal(argc, argv);
+    return tolvane::view::runProgram(argc, argv);
+}

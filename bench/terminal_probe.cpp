@@ -1,0 +1,9 @@
+// The terminal commands exactly as main() runs them, in a program that does not link Qt: what the
+// commands would cost if the window were not part of the same program.
+
+#include "cli/terminal.h"
+
+int main(int argc, char* argv[]) {
+    if (tolvane::cli::forTerminal(argc, argv)) return tolvane::cli::runInTerminal(argc, argv);
+    return 2;
+}

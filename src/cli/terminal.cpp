@@ -1,0 +1,88 @@
+#include "cli/terminal.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/locale.h"
+
+namespace tolvane::cli {
+namespace {
+
+// Qt's options that open the window, as Qt 6 takes them with one dash or two; the first argument
+// decides. Those that take a value take it in the next argument or after "=".
+constexpr std::string_view qtOptions[] = {"platform",
+                                          "platformpluginpath",
+                                          "platformtheme",
+                                          "plugin",
+                                          "qwindowgeometry",
+                                          "geometry",
+                                          "qwindowtitle",
+                                          "title",
+                                          "qwindowicon",
+                                          "icon",
+                                          "reverse",
+                                          "session",
+                                          "testability",
+                                          "style",
+                                          "stylesheet",
+                                          "widgetcount",
+                                          "qdevel",
+                                          "qdebug",
+                                          "qmljsdebugger",
+                                          "display",
+                                          "name",
+                                          "visual",
+                                          "dograb",
+                                          "nograb",
+                                          "sync"};
+
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool forTerminal(int argc, const char* const argv[]) {
+    if (argc < 2) return false;
+    const std::string_view first = argv[1];
+    if (!first.starts_with('-') || first.size() <= 2) return true;
+    // A longer word after one dash is Qt's to take or to ignore, as it always was; a single letter
+    // (-h, -v) never is.
+    if (!first.starts_with("--")) return false;
+    const std::string_view name = first.substr(2, first.find('=') - 2);
+    return std::ranges::find(qtOptions, name) == std::end(qtOptions);
+}
+
+int runInTerminal(int argc, const char* const argv[]) {
+    // A reader that went away must not end the command unreported: the write then fails with EPIPE
+    // and is reported like any other.
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const Reply reply = run(args, localeDecimalSeparator());
+    if (!writeAll(STDOUT_FILENO, reply.out)) {
+        const std::string error = std::strerror(errno);
+        writeAll(STDERR_FILENO, "tolvane: cannot write to standard output: " + error + "\n");
+        return noNumber;
+    }
+    // Nothing is left to report a failure to write standard error to.
+    writeAll(STDERR_FILENO, reply.err);
+    return reply.status;
+}
+
+}  // namespace tolvane::cli
