@@ -120,7 +120,7 @@ fi
 before=$failures
 # The menu entry as a desktop reads it, starting the packaged launcher, which starts the program.
 entry="$tmp/tolvane/usr/share/applications/org.example.Tolvane.desktop"
-desktop-file-validate "$entry" 2>&1 | grep -E 'error:|warning:' >&2 &&
+desktop-file-validate "$entry" 2>&1 | grep -E 'error:|warning:|hint:' >&2 &&
   fail "the menu entry is not valid"
 grep -qx 'Exec=/usr/lib/tolvane/start-in-config-folder' "$entry" ||
   fail "the menu entry runs $(grep '^Exec=' "$entry")"
