@@ -2,9 +2,10 @@
 # Makes the Debian packages of the last commit twice, as scripts/package makes them, and checks
 # that both builds give the same bytes, as Debian expects of every package. The two builds differ
 # in all that must not matter: each is a clone of its own, in folders of other names and lengths,
-# made and built with another time zone, locale and umask, the second on a clock 500 days ahead;
-# both take their date from the commit. Where the bytes differ, it lists the members and the files
-# that differ. Then it checks the second build's packages as the test command checks its own.
+# made and built with another time zone, locale and umask, the second on a clock 500 days ahead
+# and compiled first for another date, as a build directory kept from an earlier commit is; both
+# packages take their date from the commit. Where the bytes differ, it lists the members and the
+# files that differ. Then it checks the second build's packages as the test command checks its own.
 #
 #   packaging/check-reproducible.sh
 set -euo pipefail
@@ -26,31 +27,42 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-reproducible.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # One build: a clone of the commit at the path given, made under the umask given, packaged with
-# the environment given. SOURCE_DATE_EPOCH is left for scripts/package to take from the commit.
+# the environment given, after a first packaging dated EARLIER (seconds since 1970) unless that is
+# "-". SOURCE_DATE_EPOCH is then left for scripts/package to take from the commit.
 build() {
-  local name=$1 clone=$2 mask=$3 began=$SECONDS
-  shift 3
+  local name=$1 clone=$2 mask=$3 earlier=$4 began=$SECONDS
+  shift 4
   if ! (
     umask "$mask"
     mkdir -p "$clone"
     git clone --quiet --no-checkout "$root" "$clone"
     git -C "$clone" checkout --quiet --detach "$commit"
     cd "$clone"
+    [ "$earlier" = - ] || env SOURCE_DATE_EPOCH="$earlier" "$@" scripts/package
     env -u SOURCE_DATE_EPOCH "$@" scripts/package
   ) >"$work/$name.log" 2>&1; then
     cat "$work/$name.log" >&2
     die "the $name build"
   fi
-  say "ok: $name build, in $clone, $* umask $mask: $((SECONDS - began)) s"
+  say "ok: $name build, in $clone, $* umask $mask$([ "$earlier" = - ] ||
+    echo ", compiled for $(date -u -d "@$earlier" +%F)"): $((SECONDS - began)) s"
 }
 
 say "== Making the packages of ${commit:0:12} twice"
 first="$work/one/tolvane"
 second="$work/the second clone/of tolvane"
-build first "$first" 022 TZ=UTC0 LC_ALL=C.UTF-8
-# A zone 13 h 45 min ahead, the POSIX locale, a umask that keeps files private, and a clock that
-# runs 500 days ahead; files keep their true times (NO_FAKE_STAT), which the build's tools compare.
-build second "$second" 077 TZ='<+1345>-13:45' LC_ALL=POSIX NO_FAKE_STAT=1 faketime -f +500d
+build first "$first" 022 - TZ=UTC0 LC_ALL=C.UTF-8
+# A zone 13 h 45 min ahead, the POSIX locale, a umask that keeps files private, a clock that runs
+# 500 days ahead (files keep their true times, NO_FAKE_STAT, which the build's tools compare), and
+# a build made a year before the commit's date, which what is compiled must not hold.
+year_before=$(($(git -C "$root" log -1 --format=%ct "$commit") - 365 * 86400))
+build second "$second" 077 "$year_before" TZ='<+1345>-13:45' LC_ALL=POSIX NO_FAKE_STAT=1 \
+  faketime -f +500d
+
+differences() {
+  diff "$@" >"$work/differences" && say "    (the same)"
+  sed 's/^/    /' "$work/differences"
+}
 
 # Says how two packages differ: the members of the archive, the files of the package with their
 # modes, owners, sizes and dates in archive order, and the contents of those that differ.
@@ -58,16 +70,16 @@ show_difference() {
   local a=$1 b=$2 out="$work/diff/$(basename "$1")"
   mkdir -p "$out"
   say "  members (ar tv):"
-  diff <(ar tv "$a") <(ar tv "$b") | sed 's/^/    /' || true
+  differences <(ar tv "$a") <(ar tv "$b")
   for archive in ctrl fsys; do
     say "  entries of the $archive archive:"
-    diff <(dpkg-deb --$archive-tarfile "$a" | tar -tv --full-time) \
-      <(dpkg-deb --$archive-tarfile "$b" | tar -tv --full-time) | sed 's/^/    /' || true
+    differences <(dpkg-deb --$archive-tarfile "$a" | tar -tv --full-time) \
+      <(dpkg-deb --$archive-tarfile "$b" | tar -tv --full-time)
   done
   dpkg-deb -R "$a" "$out/first"
   dpkg-deb -R "$b" "$out/second"
   say "  contents:"
-  diff -r "$out/first" "$out/second" | sed 's/^/    /' || true
+  differences -r "$out/first" "$out/second"
   if command -v diffoscope >/dev/null; then
     say "  diffoscope:"
     diffoscope --text - "$a" "$b" | head -n 200 | sed 's/^/    /' || true
