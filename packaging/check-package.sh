@@ -37,11 +37,12 @@ trap 'rm -rf "$tmp"' EXIT
 dpkg-deb -x "$deb" "$tmp/tolvane"
 dpkg-deb -x "$dbgsym" "$tmp/dbgsym"
 
-# lintian: errors fail; warnings, notes and pedantic remarks are shown.
-if lintian --fail-on error --display-info --pedantic "$deb" "$dbgsym" >"$tmp/lintian" 2>&1; then
-  ok "lintian reports no error"
+# lintian: errors and warnings fail; notes and pedantic remarks are shown.
+if lintian --fail-on error,warning --display-info --pedantic "$deb" "$dbgsym" >"$tmp/lintian" 2>&1
+then
+  ok "lintian reports no error and no warning"
 else
-  fail "lintian reports errors"
+  fail "lintian reports errors or warnings"
 fi
 grep -v -e '^running with root privileges' "$tmp/lintian" | sed 's/^/  lintian: /'
 
@@ -58,24 +59,29 @@ fi
 # commit's, as scripts/package dates them), folders open to every user, control files and members
 # readable by all; whoever built them, under whatever umask and time zone.
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
+date="$(date -u -d "@$epoch" '+%F %T') UTC"
+# Fails with the entries an awk program printed.
+odd() {
+  fail "$(basename "$package"): $1 not owned by root, dated $date and readable by all:"$'\n'"$(
+    sed 's/^/  /' "$tmp/odd")"
+}
 before=$failures
 for package in "$deb" "$dbgsym"; do
   # ar writes the members' dates in the local time, tar in UTC with --utc.
   TZ=UTC0 ar tv "$package" | awk -v date="$(date -u -d "@$epoch" '+%b %-d %H:%M %Y')" '
     $1 != "rw-r--r--" || $2 != "0/0" || $4 " " $5 " " $6 " " $7 != date { print; bad = 1 }
-    END { exit bad }' >"$tmp/odd" ||
-    fail "$(basename "$package"): members not as expected:$(sed 's/^/\n  /' "$tmp/odd")"
+    END { exit bad }' >"$tmp/odd" || odd members
   for archive in ctrl fsys; do
     dpkg-deb --$archive-tarfile "$package" | tar -tv --full-time --utc |
       awk -v date="$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')" '
         $2 != "root/root" || $4 " " $5 != date || ($1 ~ /^d/ && $1 != "drwxr-xr-x") ||
           ($1 ~ /^-/ && $1 !~ /^-rw.r..r../) { print; bad = 1 }
         END { exit bad }' >"$tmp/odd" ||
-      fail "$(basename "$package"): $archive entries not as expected:$(sed 's/^/\n  /' "$tmp/odd")"
+      odd "$archive entries"
   done
 done
 [ "$failures" -eq "$before" ] &&
-  ok "every entry owned by root, folders 755, dated $(date -u -d "@$epoch" '+%F %T') UTC"
+  ok "every entry owned by root, dated $date, readable by all, folders 755"
 
 # The version, with its Debian revision, in the file names, the control fields and the changelog.
 changelog_version=$(gzip -dc "$tmp/tolvane/usr/share/doc/tolvane/changelog.Debian.gz" |
