@@ -59,6 +59,7 @@ year_before=$(($(git -C "$root" log -1 --format=%ct "$commit") - 365 * 86400))
 build second "$second" 077 "$year_before" TZ='<+1345>-13:45' LC_ALL=POSIX NO_FAKE_STAT=1 \
   faketime -f +500d
 
+# Shows what diff finds, indented, or says that it finds nothing.
 differences() {
   diff "$@" >"$work/differences" && say "    (the same)"
   sed 's/^/    /' "$work/differences"
@@ -112,7 +113,9 @@ done
 [ "$count" -eq 2 ] || die "expected 2 packages, the builds made $count"
 
 say "== Checking the second build's packages"
-"$second/packaging/check-package.sh" "$second/build-package" || failures=$((failures + 1))
+# Against the commit's date, whatever SOURCE_DATE_EPOCH this check was given.
+env -u SOURCE_DATE_EPOCH "$second/packaging/check-package.sh" "$second/build-package" ||
+  failures=$((failures + 1))
 
 [ "$failures" -eq 0 ] || die "$failures checks of the reproducible package failed"
 took=$((SECONDS - started))
