@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian packages that scripts/package made, the way Debian checks packages: lintian
-# (no error), the file list, the control fields and the dependencies, the stripped program and
-# its debug package, and the menu entry as packaged.
+# (no error), the file list, the owners, modes and dates of every entry, the version, the control
+# fields and the dependencies, the stripped program and its debug package, and the menu entry as
+# packaged.
 #
 #   packaging/check-package.sh BUILD_DIR
 set -uo pipefail
@@ -17,7 +18,13 @@ fail() {
 ok() { echo "ok: $*"; }
 
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
-version=$(cache_value CMAKE_PROJECT_VERSION)
+# The program's version and the revision of its packaging.
+revision=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_RELEASE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+if ! [[ $revision =~ ^[1-9][0-9]*$ ]]; then
+  echo "FAIL: the Debian revision is '$revision', not a whole number from 1" >&2
+  exit 1
+fi
+version=$(cache_value CMAKE_PROJECT_VERSION)-$revision
 arch=$(dpkg --print-architecture)
 deb="$build/packages/tolvane_${version}_${arch}.deb"
 dbgsym="$build/packages/tolvane-dbgsym_${version}_${arch}.deb"
@@ -30,11 +37,12 @@ trap 'rm -rf "$tmp"' EXIT
 dpkg-deb -x "$deb" "$tmp/tolvane"
 dpkg-deb -x "$dbgsym" "$tmp/dbgsym"
 
-# lintian: errors fail; warnings, notes and pedantic remarks are shown.
-if lintian --fail-on error --display-info --pedantic "$deb" "$dbgsym" >"$tmp/lintian" 2>&1; then
-  ok "lintian reports no error"
+# lintian: errors and warnings fail; notes and pedantic remarks are shown.
+if lintian --fail-on error,warning --display-info --pedantic "$deb" "$dbgsym" >"$tmp/lintian" 2>&1
+then
+  ok "lintian reports no error and no warning"
 else
-  fail "lintian reports errors"
+  fail "lintian reports errors or warnings"
 fi
 grep -v -e '^running with root privileges' "$tmp/lintian" | sed 's/^/  lintian: /'
 
@@ -46,6 +54,40 @@ else
   fail "the files of tolvane differ from packaging/package-files.txt:"
   sed 's/^/  /' "$tmp/files.diff" >&2
 fi
+
+# Every member and entry of both packages: owned by root, dated at the packages' date (the last
+# commit's, as scripts/package dates them), folders open to every user, control files and members
+# readable by all; whoever built them, under whatever umask and time zone.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
+date="$(date -u -d "@$epoch" '+%F %T') UTC"
+# Fails with the entries an awk program printed.
+odd() {
+  fail "$(basename "$package"): $1 not owned by root, dated $date and readable by all:"$'\n'"$(
+    sed 's/^/  /' "$tmp/odd")"
+}
+before=$failures
+for package in "$deb" "$dbgsym"; do
+  # ar writes the members' dates in the local time, tar in UTC with --utc.
+  TZ=UTC0 ar tv "$package" | awk -v date="$(date -u -d "@$epoch" '+%b %-d %H:%M %Y')" '
+    $1 != "rw-r--r--" || $2 != "0/0" || $4 " " $5 " " $6 " " $7 != date { print; bad = 1 }
+    END { exit bad }' >"$tmp/odd" || odd members
+  for archive in ctrl fsys; do
+    dpkg-deb --$archive-tarfile "$package" | tar -tv --full-time --utc |
+      awk -v date="$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')" '
+        $2 != "root/root" || $4 " " $5 != date || ($1 ~ /^d/ && $1 != "drwxr-xr-x") ||
+          ($1 ~ /^-/ && $1 !~ /^-rw.r..r../) { print; bad = 1 }
+        END { exit bad }' >"$tmp/odd" ||
+      odd "$archive entries"
+  done
+done
+[ "$failures" -eq "$before" ] &&
+  ok "every entry owned by root, dated $date, readable by all, folders 755"
+
+# The version, with its Debian revision, in the file names, the control fields and the changelog.
+changelog_version=$(gzip -dc "$tmp/tolvane/usr/share/doc/tolvane/changelog.Debian.gz" |
+  sed -n '1s/^tolvane (\([^)]*\)).*/\1/p')
+[ "$changelog_version" = "$version" ] ||
+  fail "the changelog's last entry is of '$changelog_version', the package of $version"
 
 # Control fields.
 field() { dpkg-deb -f "$1" "$2"; }
@@ -108,7 +150,8 @@ for section in .symtab .debug_info; do
 done
 id=$(readelf --notes "$program" | sed -n 's/^ *Build ID: *//p')
 debug_file="./usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
-debug_files=$(files "$dbgsym" | awk '{ print $2 }' | grep -v '^./usr/share/doc/tolvane-dbgsym/')
+debug_files=$(files "$dbgsym" | awk '{ print $2 }' |
+  grep -v -e '^./usr/share/doc/tolvane-dbgsym/' -e '^./usr/share/lintian/overrides/tolvane-dbgsym$')
 if [ "$debug_files" != "$debug_file" ]; then
   fail "tolvane-dbgsym holds '$debug_files', expected $debug_file"
 elif ! sections "$tmp/dbgsym/$debug_file" | grep -qx .debug_info; then
@@ -120,7 +163,7 @@ fi
 before=$failures
 # The menu entry as a desktop reads it, starting the packaged launcher, which starts the program.
 entry="$tmp/tolvane/usr/share/applications/org.example.Tolvane.desktop"
-desktop-file-validate "$entry" 2>&1 | grep -E 'error:|warning:' >&2 &&
+desktop-file-validate "$entry" 2>&1 | grep -E 'error:|warning:|hint:' >&2 &&
   fail "the menu entry is not valid"
 grep -qx 'Exec=/usr/lib/tolvane/start-in-config-folder' "$entry" ||
   fail "the menu entry runs $(grep '^Exec=' "$entry")"
