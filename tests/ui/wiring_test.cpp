@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(f.form.LeInput.text(), std::string("90"));
         QCOMPARE(f.form.Output.caption(), std::string("474 Kbit/s"));
 
-        face("UpDown1")->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+        face("LeInput")->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
         QTRY_COMPARE(f.form.LeInput.text(), std::string("91"));
         QCOMPARE(f.widget<QLineEdit>("LeInput")->text(), QStringLiteral("91"));
 
@@ -443,7 +443,9 @@ private slots:
             std::string(tolvane::content::webAddress1)};
         QCOMPARE(opened, expected);
         QCOMPARE(f.window->widgetOf("Label26")->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(f.window->widgetOf("Label26")->focusPolicy(), Qt::NoFocus);
+        // A click leaves the focus where it was.
+        QCOMPARE(f.window->widgetOf("Label26")->focusPolicy(), Qt::TabFocus);
+        QCOMPARE(f.window->widgetOf("Image9")->focusPolicy(), Qt::NoFocus);
     }
 
     void the_help_text_is_read_only_and_scrolls() {

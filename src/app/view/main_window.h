@@ -13,6 +13,7 @@
 // window is about to come on screen (building the window took longer than the interval), the tick
 // runs first, so that the window comes on screen once, in the state the tick leaves.
 
+#include <QAccessible>
 #include <QTimer>
 #include <QWidget>
 #include <string_view>
@@ -22,12 +23,15 @@
 #include "app/form.h"
 #include "app/view/font_book.h"
 #include "app/view/layout.h"
+#include "lang/captions.h"
 
 class QTabWidget;
 
 namespace tolvane::view {
 
-class MainWindow : public QWidget {
+class SpokenNotice;
+
+class MainWindow : public QWidget, private QAccessible::ActivationObserver {
     Q_OBJECT
 public:
     explicit MainWindow(TForm1& form, QWidget* parent = nullptr);
@@ -48,6 +52,12 @@ public:
     // The widget an error box opens over: the window. A box that the start-up tick raises while
     // the window is about to come on screen first brings the window up, as the tick has left it.
     QWidget* errorBoxParent();
+
+    // What a screen reader is told of the page on screen: its results, described, in the
+    // interface language; empty on a page without results.
+    QString resultsToSay() const;
+    // The results of the page on screen changed, and will be said once the user pauses.
+    bool resultsWaitingToBeSaid() const { return spokenResultsTimer_.isActive(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -79,8 +89,21 @@ private:
     void runOverdueTick();
     // The widgets the Tab key visits now, in order.
     std::vector<QWidget*> keyboardStops() const;
+    // A screen reader follows the focus through the events that widgets send, and a page built
+    // as it turns floods it with them just when it must say where the focus went. While a
+    // reader is present every page is built once the window is on screen.
+    void accessibilityActiveChanged(bool active) override;
+    void buildPagesForReader();
     void refreshSpokenNames(std::string_view label);
     void refreshSpokenTexts();
+    lang::Language spokenLanguage() const;
+    // A result of the page on screen changed, or a key of the page was pressed: the results are
+    // said once the user pauses.
+    void resultsTouched(std::string_view page);
+    void sayResults();
+    // The user changed the page: the focus, when it was on the page, goes to the new page's
+    // first control.
+    void landOnPage();
     void showPage(int index);
     // Builds the selected page, unless the window has not yet been shown or a timer tick is still
     // changing pages.
@@ -99,10 +122,13 @@ private:
     std::unordered_map<std::string_view, QWidget*> widgets_;
     std::vector<Control*> hooked_;
     QTimer timer1_;
+    SpokenNotice* notice_ = nullptr;
+    QTimer spokenResultsTimer_;
     bool shown_ = false;
     // Between being asked to come on screen and being shown: an overdue tick runs then.
     bool comingOnScreen_ = false;
     bool ticking_ = false;
+    bool hooking_ = false;
 };
 
 }  // namespace tolvane::view
