@@ -246,6 +246,9 @@ private slots:
             from->setFocus();
             QTest::keyClick(from, Qt::Key_Tab, c.modifiers);
             QVERIFY2(QApplication::focusWidget() == f.window->widgetOf(c.lands), c.from);
+            // A number to type over, as the Tab key leaves it.
+            if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+                QCOMPARE(edit->selectedText(), edit->text());
         }
 
         // On the tab bar and on the window's own controls the focus stays where it is.

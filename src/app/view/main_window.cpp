@@ -553,10 +553,13 @@ void MainWindow::landOnPage() {
     // controls it stays as well.
     if (!focus || focus == tabs_->tabBar() || !tabs_->isAncestorOf(focus)) return;
     for (QWidget* stop : keyboardStops()) {
-        if (tabs_->currentWidget()->isAncestorOf(stop)) {
-            if (stop != focus) stop->setFocus(Qt::OtherFocusReason);
-            return;
-        }
+        if (!tabs_->currentWidget()->isAncestorOf(stop)) continue;
+        if (stop == focus) return;
+        // Its number selected, as the Tab key leaves it, to be typed over; selected after the
+        // focus has come, so that a reader first says where the focus went.
+        stop->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(stop)) edit->selectAll();
+        return;
     }
 }
 
