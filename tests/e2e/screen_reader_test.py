@@ -244,8 +244,11 @@ def walk(window, heard, opened, language, on_about=False):
 
     # The About links, reached with Tab and opened with Enter.
     window.keys("ctrl+Tab")
-    # In English the help text bears the page's name, and a reader says the name once.
+    # In English the help text bears the page's name, and a reader says the name once. The
+    # text is read line by line with the arrow keys.
     heard.expect(pages[4])
+    window.keys("ctrl+Home", "Down")
+    heard.expect("Tolvane")
     window.keys("ctrl+Tab")
     heard.expect(pages[5], "page tab")
     heard.expect("https://example.org/ link")

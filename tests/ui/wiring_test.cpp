@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 
 #include "app/content.h"
 #include "app/view/desktop.h"
@@ -456,6 +457,16 @@ private slots:
         QCOMPARE(memo->toPlainText(), q(tolvane::content::helpText));
         QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(memo->geometry(), f.window->widgetOf("TabSheet6")->rect());
+
+        // The arrow keys move a caret, line by line, for a reader to follow and to select with.
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_Down);
+        QTest::keyClick(memo, Qt::Key_Down);
+        QCOMPARE(memo->textCursor().blockNumber(), 2);
+        QTest::keyClick(memo, Qt::Key_Down, Qt::ShiftModifier);
+        QVERIFY(memo->textCursor().selectedText().startsWith(
+            memo->document()->findBlockByNumber(2).text()));
+        QVERIFY(memo->isReadOnly());
     }
 
     void a_destroyed_window_leaves_the_model_as_it_was_and_unhooked() {

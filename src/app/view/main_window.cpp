@@ -722,6 +722,10 @@ QWidget* MainWindow::buildMemo(const ControlLayout& row, QWidget* parent) {
         widget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         // Read-only: the Tab key moves on rather than being typed.
         widget->setTabChangesFocus(true);
+        // The arrow keys move a caret through the text, as in a read-only memo on Windows, so
+        // that it can be selected and copied from the keyboard and a screen reader reads it line
+        // by line; without the caret they only scroll, and a reader hears nothing.
+        widget->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     } else {
         widget->setFrameShape(QFrame::NoFrame);
         widget->setFocusPolicy(Qt::NoFocus);
