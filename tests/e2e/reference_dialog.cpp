@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     });
 
     auto* second = new QWidget;
-    auto* name = new QLineEdit(QStringLiteral("y"));
+    auto* name = new QLineEdit(QStringLiteral("Yarrow"));
     name->setAccessibleName(QStringLiteral("Name"));
     (new QVBoxLayout(second))->addWidget(name);
 

@@ -12,7 +12,8 @@ through every page, the results of DiskSpace and Prop.Calc. (a red height and a 
 of the keypad, an About link opened with Enter; then it switches to English and walks it again.
 Each step waits for the line it must hear; what was heard is what counts, and every limit is one
 only a hang reaches. Last, a plain Qt dialog (REFERENCE) shows the Qt 6.4 limits that the
-program works around: a result that changes is not heard, nor a closed list's item.
+program works around (a result that changes is not heard, nor a closed list's item) and the one it
+cannot: a page that Orca's review saw hidden stays empty to the review once shown.
 """
 
 import os
@@ -288,6 +289,24 @@ def reference_limits(processes, reference, xdrive, heard, env):
     item = [line for line in heard.between(focus, other) if "Apple" in line or "Banana" in line]
     check(not item, "Qt now says a closed list's item: %r" % item)
     print("  on a list heard only %r" % heard.lines[focus:other + 1], flush=True)
+
+    # A page that a reader's review saw hidden stays empty to the review once it is shown: Qt
+    # tells the reader that the page shows again, not that its controls are visible.
+    window.keys("KP_Subtract")
+    heard.expect("Entering flat review")
+    window.keys("KP_Subtract")
+    heard.expect("Leaving flat review")
+    window.keys("ctrl+Tab")
+    heard.expect("Name", "text")
+    window.keys("KP_Subtract")
+    review = heard.expect("Entering flat review")
+    window.keys("KP_Page_Up")
+    empty = heard.expect("layered pane")
+    seen = [line for line in heard.between(review, empty) if "Yarrow" in line]
+    check(not seen, "Qt now shows a page to a review that saw it hidden: %r" % seen)
+    print("  a review of the second page heard %r" % heard.lines[review:empty + 1], flush=True)
+    window.keys("KP_Subtract")
+    heard.expect("Leaving flat review")
     window.close()
 
 
