@@ -7,7 +7,8 @@
 // A tab page's widgets are built when the page is first about to be seen: when it is selected
 // while the window is on screen, or when the window first comes on screen. Pages the start-up
 // restore passes through on its way to VideoRate are never built unless the user opens them;
-// until then only the model holds their controls.
+// until then only the model holds their controls. With a screen reader present, every page is
+// built before the window comes on screen.
 //
 // The start-up timer runs from the window's creation. When its first tick is already due as the
 // window is about to come on screen (building the window took longer than the interval), the tick
@@ -91,7 +92,8 @@ private:
     std::vector<QWidget*> keyboardStops() const;
     // A screen reader follows the focus through the events that widgets send, and a page built
     // as it turns floods it with them just when it must say where the focus went. While a
-    // reader is present every page is built once the window is on screen.
+    // reader is present every page is built before the window comes on screen, or as soon as a
+    // reader appears.
     void accessibilityActiveChanged(bool active) override;
     void buildPagesForReader();
     void refreshSpokenNames(std::string_view label);
