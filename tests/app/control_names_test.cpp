@@ -28,6 +28,7 @@ struct NameTables {
     std::span<const view::KeyboardStop> pageKeyboardOrder = view::pageKeyboardOrder;
     std::span<const view::SpokenLabel> spokenLabels = view::spokenLabels;
     std::span<const view::SpokenText> spokenTexts = view::spokenTexts;
+    std::span<const view::SpokenResult> spokenResults = view::spokenResults;
 };
 
 template <class T>
@@ -68,9 +69,11 @@ bool modelFits(Kind kind, const Control* control) {
     return false;
 }
 
-bool takesKeyboard(Kind kind) {
-    return kind == Kind::Edit || kind == Kind::ComboBox || kind == Kind::RadioButton ||
-           kind == Kind::Button || kind == Kind::Memo;
+// Inputs, keys and the help text; of the labels, only links.
+bool takesKeyboard(const view::ControlLayout& row) {
+    return row.kind == Kind::Edit || row.kind == Kind::ComboBox || row.kind == Kind::RadioButton ||
+           row.kind == Kind::Button || row.kind == Kind::Memo ||
+           (row.kind == Kind::Label && row.link);
 }
 
 // Every broken join, one line each; none when the tables and the form agree.
@@ -127,14 +130,14 @@ std::vector<std::string> nameFaults(const TForm1& form, const NameTables& tables
 
     for (std::string_view name : tables.windowKeyboardOrder) {
         const view::ControlLayout* row = rowOf(name);
-        if (!row || row->parent != view::formName || !takesKeyboard(row->kind))
+        if (!row || row->parent != view::formName || !takesKeyboard(*row))
             fault("window keyboard order", name, "no keyboard control of the window");
     }
     std::set<std::string_view> stops;
     for (const view::KeyboardStop& stop : tables.pageKeyboardOrder) {
         if (!stops.insert(stop.control).second) fault("keyboard order", stop.control, "twice");
         const view::ControlLayout* row = rowOf(stop.control);
-        if (!row || pageOf(*row) != stop.page || !takesKeyboard(row->kind))
+        if (!row || pageOf(*row) != stop.page || !takesKeyboard(*row))
             fault("keyboard order", stop.control,
                   "no keyboard control on " + std::string(stop.page));
     }
@@ -154,6 +157,14 @@ std::vector<std::string> nameFaults(const TForm1& form, const NameTables& tables
         if (!rowOf(spoken.control)) fault("spoken text", spoken.control, "not in the layout");
         if (!texts.insert({spoken.control, spoken.naming}).second)
             fault("spoken text", spoken.control, "a second text of the same kind");
+    }
+
+    // A result is a label or the display that shows it, on the page it is said for.
+    for (const view::SpokenResult& result : tables.spokenResults) {
+        const view::ControlLayout* row = rowOf(result.control);
+        if (!row || pageOf(*row) != result.page ||
+            !(row->kind == Kind::Label || row->kind == Kind::FlatEdit))
+            fault("spoken result", result.control, "no result on " + std::string(result.page));
     }
     return faults;
 }
@@ -204,6 +215,10 @@ TEST(ControlNames, ASlipInAnyTableIsReported) {
     texts.front().control = "Memo2";
     texts.push_back(texts.back());
     const std::string_view windowOrder[] = {"LangBox", "Label9"};
+    std::vector<view::KeyboardStop> plainLabelStop = stops;
+    plainLabelStop.back().control = "Label29";  // text beside the links, not a link
+    std::vector<view::SpokenResult> results(view::spokenResults.begin(), view::spokenResults.end());
+    results.front().page = "TabSheet2";  // Output is the VideoRate result
 
     struct Case {
         const char* name;
@@ -228,6 +243,12 @@ TEST(ControlNames, ASlipInAnyTableIsReported) {
         {"StopOnTheWrongPage",
          {.pageKeyboardOrder = stops},
          "keyboard order LeInput: no keyboard control on TabSheet2"},
+        {"StopOnAPlainLabel",
+         {.pageKeyboardOrder = plainLabelStop},
+         "keyboard order Label29: no keyboard control on TabSheet4"},
+        {"ResultOfAnotherPage",
+         {.spokenResults = results},
+         "spoken result Output: no result on TabSheet2"},
         {"WindowStopThatTakesNoKeys",
          {.windowKeyboardOrder = windowOrder},
          "window keyboard order Label9: no keyboard control of the window"},

@@ -12,15 +12,13 @@ checks that the page recomputes. Every wait polls for what it waits for; the lim
 a hang only.
 """
 
-import ctypes
 import os
-import signal
 import subprocess
 import sys
-import time
 import warnings
 
-HANG = 60.0  # seconds; only a hang waits this long
+from atspi_session import HANG, Failure, Processes, atspi_module, check, start_buses, wait_for
+
 TITLE = "Tolvane v1.95"
 
 RUSSIAN, ENGLISH = "ru", "en"
@@ -39,7 +37,8 @@ KEYS = ["1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "=", "/", "*", "-", "+
 def page_expectations(language):
     """What a reader must find on each page, as (role, name). A list is named by the label
     linked to it (its own name is the item it shows); a result is a label named by its value and
-    described by the label beside it, written here as ("result", description)."""
+    described by the label beside it, written here as ("result", description). An edit with an
+    up-down is one spin box, named once."""
     ru = language == RUSSIAN
 
     def t(russian, english):
@@ -59,23 +58,23 @@ def page_expectations(language):
     }
     return [
         [  # VideoRate
-            ("text", length), ("spin button", length),
+            ("spin button", length),
             ("combo box", t("Введ. поток Аудио:", "Input Sound Rate:")),
             ("combo box", t("Введ. поток Аудио 2:", "Input Sound Rate 2:")),
             ("combo box", t("Введ. поток Аудио 3:", "Input Sound Rate 3:")),
             ("combo box", t("Место (Mb):", "Input Space (Mb):")),
             ("radio button", space), ("radio button", space + ", Custom"),
-            ("text", space + ", Custom"), ("spin button", space + ", Custom"),
+            ("spin button", space + ", Custom"),
             ("result", t("Устан. DivX битрейт", "Set Video DivX Bitrate")),
             ("image", pictures["length"]), ("image", pictures["sound"]),
             ("image", pictures["disk"]), ("image", pictures["bitrate"]),
         ],
         [  # DiskSpace
-            ("text", length), ("spin button", length),
+            ("spin button", length),
             ("combo box", t("Введ. поток Аудио:", "Input Sound Rate :")),
             ("combo box", t("Введ. поток Аудио 2:", "Input Sound Rate 2:")),
             ("combo box", t("Введ. поток Аудио 3:", "Input Sound Rate 3:")),
-            ("text", bitrate), ("spin button", bitrate),
+            ("spin button", bitrate),
             ("result", t("Необход. Диск. Место", "Need HDD Space")),
             ("image", pictures["length"]), ("image", pictures["sound"]),
             ("image", pictures["bitrate"]), ("image", pictures["disk"]),
@@ -83,8 +82,8 @@ def page_expectations(language):
         [  # Prop.Calc.
             ("combo box", t("Размер кадра (ш/в):", "Aspect Ratios (w/h):")),
             ("radio button", ratio), ("radio button", custom_ratio),
-            ("text", custom_ratio), ("spin button", custom_ratio),
-            ("text", width), ("spin button", width),
+            ("spin button", custom_ratio),
+            ("spin button", width),
             ("result", t("Необход. высота кадра", "Set height frame")),
             ("result", t("Ближ. правильная высота", "Nearest right height")),
             ("image", t("Схема кадра", "Frame diagram")),
@@ -101,179 +100,13 @@ def window_expectations(language):
     ru = language == RUSSIAN
     return [
         ("combo box", "Language :"),
-        ("push button", "= Пока! =" if ru else "= See You! ="),
+        ("push button", "Пока!" if ru else "See You!"),
         ("link", "Логотип Tolvane" if ru else "Tolvane logo"),
     ]
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(what, predicate, limit=HANG):
-    deadline = time.monotonic() + limit
-    last_error = None
-    while True:
-        try:
-            result = predicate()
-        except Exception as error:  # the tree changes under us while a page is built
-            result, last_error = None, error
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise Failure("gave up waiting for %s%s" % (
-                what, " (last: %s)" % last_error if last_error else ""))
-        time.sleep(0.05)
-
-
-# ---------------------------------------------------------------------------------------------
-# Processes: the buses and the program, all ended and reaped however the run ends.
-
-
-class Processes:
-    def __init__(self, work):
-        self.work = work
-        self.started = []
-        # Children of what we start (the accessibility bus, the registry) come back to us when
-        # their parent ends first, so that none is left behind as a zombie.
-        libc = ctypes.CDLL(None, use_errno=True)
-        PR_SET_CHILD_SUBREAPER = 36
-        libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
-
-    def start(self, name, argv, **kwargs):
-        log = open(os.path.join(self.work, name + ".log"), "wb")
-        process = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT, **kwargs)
-        self.started.append((name, process))
-        return process
-
-    def log(self, name):
-        try:
-            with open(os.path.join(self.work, name + ".log"), encoding="utf-8",
-                      errors="replace") as file:
-                return file.read()
-        except OSError:
-            return ""
-
-    def stop_all(self):
-        for _, process in reversed(self.started):
-            if process.poll() is None:
-                process.terminate()
-        for _, process in reversed(self.started):
-            try:
-                process.wait(timeout=HANG)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-        # What the buses started ends when its bus goes away; reap it, and end what lingers.
-        deadline = time.monotonic() + HANG
-        while self.children():
-            self.reap()
-            if time.monotonic() > deadline:
-                for pid in self.children():
-                    os.kill(pid, signal.SIGKILL)
-                deadline = float("inf")
-            time.sleep(0.05)
-
-    @staticmethod
-    def children():
-        pids = []
-        for task in os.listdir("/proc/self/task"):
-            try:
-                with open("/proc/self/task/%s/children" % task) as file:
-                    pids += [int(pid) for pid in file.read().split()]
-            except OSError:
-                pass
-        return pids
-
-    @staticmethod
-    def reap():
-        try:
-            while os.waitpid(-1, os.WNOHANG)[0] > 0:
-                pass
-        except ChildProcessError:
-            pass
-
-
-SESSION_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path={socket}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
-
-
-def start_buses(processes, work, daemon, launcher):
-    """A session bus and the accessibility bus, both private to this run."""
-    runtime = os.path.join(work, "runtime")
-    home = os.path.join(work, "home")
-    os.makedirs(runtime, mode=0o700)
-    os.makedirs(home, mode=0o700)
-    config = os.path.join(work, "session.conf")
-    with open(config, "w") as file:
-        file.write(SESSION_CONFIG.format(socket=os.path.join(work, "session-bus")))
-    os.environ.update({
-        "XDG_RUNTIME_DIR": runtime,
-        "HOME": home,
-        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-        # Settings read by the bus launcher stay in memory, nothing is written under HOME.
-        "GSETTINGS_BACKEND": "memory",
-    })
-    os.environ.pop("AT_SPI_BUS_ADDRESS", None)
-
-    read_end, write_end = os.pipe()
-    processes.start("session-bus", [daemon, "--config-file=" + config, "--nofork",
-                                    "--print-address=%d" % write_end], pass_fds=(write_end,))
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        address = pipe.readline().strip()  # the daemon writes it once it listens
-    check(address, "the session bus did not start: " + processes.log("session-bus"))
-    os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
-
-    # The launcher owns org.a11y.Bus on the session bus and starts the accessibility bus in the
-    # runtime directory; the program's bridge and the reader both find it through the launcher.
-    processes.start("a11y-launcher", [launcher, "--launch-immediately", "--a11y=1"])
-
-    import gi
-    gi.require_version("Gio", "2.0")
-    from gi.repository import Gio, GLib
-    session = Gio.DBusConnection.new_for_address_sync(
-        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-
-    def accessibility_bus():
-        reply = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                                  None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE,
-                                  int(HANG * 1000), None)
-        return reply.unpack()[0]
-
-    address = wait_for("the accessibility bus", accessibility_bus)
-    session.close_sync(None)
-    check(runtime in address, "the accessibility bus is outside the runtime directory: " + address)
-
-
 # ---------------------------------------------------------------------------------------------
 # Reading the tree.
-
-
-def atspi_module():
-    import gi
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
-    return Atspi
 
 
 Atspi = None
@@ -324,9 +157,12 @@ CONTAINERS = {"filler", "panel", "layered pane", "grouping", "scroll pane", "vie
 
 def controls(node):
     """The controls under a node, in order: containers are looked into, a list's popup and a
-    memo's scroll bars are parts of their control."""
+    memo's scroll bars are parts of their control, and what is hidden from a reader (the arrows
+    that an edit's spin box carries, a notice between its moments) is passed by."""
     found = []
     for child in children(node):
+        if not has_state(child, Atspi.StateType.VISIBLE):
+            continue
         if role(child) in CONTAINERS:
             found += controls(child)
         elif role(child) != "scroll bar":
@@ -399,7 +235,6 @@ def check_reading(reading, where):
     elif reading.role == "link":
         check(reading.name, what + " has no name")
         check("Press" in reading.actions, what + " cannot be opened")
-        check(not reading.focusable, what + " takes the keyboard focus")
     elif reading.role == "image":
         check(reading.name and reading.description, what + " is not described")
     elif reading.role == "label":
@@ -474,7 +309,8 @@ class Window:
 
     def window_controls(self):
         """What lies below the pages: the strip with the language list and the banner."""
-        return [c for c in children(self.frame) if role(c) != "filler"]
+        return [c for c in children(self.frame)
+                if role(c) != "filler" and has_state(c, Atspi.StateType.VISIBLE)]
 
     def activate(self):
         """Gives the window the keyboard, as clicking into it would."""
@@ -516,6 +352,9 @@ def walk_pages(window, language):
         print(reading.line())
         check_reading(reading, where)
     check_expected(readings, window_expectations(language), where)
+    # Below the pages the banner is opened by a click only; the Tab key passes it by.
+    check(not any(r.role == "link" and r.focusable for r in readings),
+          where + ": the banner takes the focus")
     for tab in window.tabs():
         check_reading(Reading(tab), where)
 
@@ -529,8 +368,10 @@ def walk_pages(window, language):
             check_reading(reading, where)
         check_expected(readings, expected, where)
         if index == 5:
+            # The page's only controls: the Tab key reaches them there.
             links = [r for r in readings if r.role == "link"]
             check(len(links) == 4, "%s: %d links, not 4" % (where, len(links)))
+            check(all(link.focusable for link in links), where + ": a link takes no focus")
 
 
 def output_of(window):
@@ -548,7 +389,7 @@ def radio_pair_moves_with_arrows(window):
     check(has_state(first, Atspi.StateType.CHECKED), "VideoRate starts on the media list")
     preset_output = output_of(window)
 
-    custom = window.find(0, "text", space + ", Custom")
+    custom = window.find(0, "spin button", space + ", Custom")
     custom.set_text_contents("700")
     wait_for("the custom size to be taken", lambda: text_of(custom) == "700")
     check(output_of(window) == preset_output, "the custom size counted while the list is chosen")
@@ -576,9 +417,9 @@ def actions_reach_the_page(window):
     """An up-down's Increase is the up arrow; a radio button's Toggle is a click; a link's Press
     opens its address."""
     length = "Введите длину фильма (мин)"
-    entry = window.find(0, "text", length)
+    entry = window.find(0, "spin button", length)
     before, output = text_of(entry), output_of(window)
-    act(window.find(0, "spin button", length), "Increase")
+    act(entry, "Increase")
     wait_for("Increase to step the length",
              lambda: text_of(entry) == str(int(before) + 1) and output_of(window) != output)
 
@@ -586,7 +427,7 @@ def actions_reach_the_page(window):
     ratio = "Размер кадра (ш/в)"
     custom = window.find(2, "radio button", ratio + ", Другой")
     height = window.find(2, "result", "Необход. высота кадра")
-    factor = window.find(2, "text", ratio + ", Другой")
+    factor = window.find(2, "spin button", ratio + ", Другой")
     factor.set_text_contents("200")
     wait_for("the custom ratio to be taken", lambda: text_of(factor) == "200")
     before = Reading(height).name

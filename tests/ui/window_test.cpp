@@ -244,17 +244,19 @@ private slots:
                     ->actionNames()
                     .contains(QAccessibleActionInterface::toggleAction()));
 
-        QAccessibleInterface* upDown = face("UpDown1");
-        QCOMPARE(upDown->role(), QAccessible::SpinBox);
-        QCOMPARE(upDown->text(QAccessible::Name), QStringLiteral("Input Length Video (minutes)"));
-        QCOMPARE(upDown->actionInterface()->actionNames(),
+        // An edit with an up-down is one spin box, with the arrows as its actions.
+        QAccessibleInterface* spin = face("LeInput");
+        QCOMPARE(spin->role(), QAccessible::SpinBox);
+        QCOMPARE(spin->text(QAccessible::Name), QStringLiteral("Input Length Video (minutes)"));
+        QCOMPARE(spin->actionInterface()->actionNames().mid(0, 2),
                  QStringList({QAccessibleActionInterface::increaseAction(),
                               QAccessibleActionInterface::decreaseAction()}));
-        QCOMPARE(upDown->valueInterface()->currentValue(), QVariant(1));
-        QCOMPARE(upDown->valueInterface()->minimumValue(), QVariant(1));
-        QCOMPARE(upDown->valueInterface()->maximumValue(), QVariant(240));
+        QCOMPARE(spin->valueInterface()->currentValue(), QVariant(1));
+        QCOMPARE(spin->valueInterface()->minimumValue(), QVariant(1));
+        QCOMPARE(spin->valueInterface()->maximumValue(), QVariant(240));
         f.form.LeInput.setText("57");
-        QCOMPARE(upDown->valueInterface()->currentValue(), QVariant(57));
+        QCOMPARE(spin->valueInterface()->currentValue(), QVariant(57));
+        QCOMPARE(spin->text(QAccessible::Value), QStringLiteral("57"));
 
         QCOMPARE(face("Image1")->role(), QAccessible::Graphic);
         QCOMPARE(face("Image1")->text(QAccessible::Name), QStringLiteral("Video length"));
@@ -273,10 +275,10 @@ private slots:
                 link->text(QAccessible::Name),
                 q(f.form.find(name) ? static_cast<tolvane::Label*>(f.form.find(name))->caption()
                                     : std::string()));
-            // A press opens it; the keyboard order still passes it by.
-            QCOMPARE(link->actionInterface()->actionNames(),
-                     QStringList{QAccessibleActionInterface::pressAction()});
-            QVERIFY(!link->state().focusable);
+            // A press opens it; on the About page the Tab key reaches it.
+            QCOMPARE(link->actionInterface()->actionNames().value(0),
+                     QAccessibleActionInterface::pressAction());
+            QVERIFY(link->state().focusable);
         }
     }
 

@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 
 #include "app/content.h"
 #include "app/view/desktop.h"
@@ -284,7 +285,7 @@ private slots:
         QCOMPARE(f.form.LeInput.text(), std::string("90"));
         QCOMPARE(f.form.Output.caption(), std::string("474 Kbit/s"));
 
-        face("UpDown1")->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+        face("LeInput")->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
         QTRY_COMPARE_WITH_TIMEOUT(f.form.LeInput.text(), std::string("91"), hangLimitMs);
         QCOMPARE(f.widget<QLineEdit>("LeInput")->text(), QStringLiteral("91"));
 
@@ -478,7 +479,9 @@ private slots:
             std::string(tolvane::content::webAddress1)};
         QCOMPARE(opened, expected);
         QCOMPARE(f.window->widgetOf("Label26")->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(f.window->widgetOf("Label26")->focusPolicy(), Qt::NoFocus);
+        // A click leaves the focus where it was.
+        QCOMPARE(f.window->widgetOf("Label26")->focusPolicy(), Qt::TabFocus);
+        QCOMPARE(f.window->widgetOf("Image9")->focusPolicy(), Qt::NoFocus);
     }
 
     void the_help_text_is_read_only_and_scrolls() {
@@ -489,6 +492,16 @@ private slots:
         QCOMPARE(memo->toPlainText(), q(tolvane::content::helpText));
         QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(memo->geometry(), f.window->widgetOf("TabSheet6")->rect());
+
+        // The arrow keys move a caret, line by line, for a reader to follow and to select with.
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_Down);
+        QTest::keyClick(memo, Qt::Key_Down);
+        QCOMPARE(memo->textCursor().blockNumber(), 2);
+        QTest::keyClick(memo, Qt::Key_Down, Qt::ShiftModifier);
+        QVERIFY(memo->textCursor().selectedText().startsWith(
+            memo->document()->findBlockByNumber(2).text()));
+        QVERIFY(memo->isReadOnly());
     }
 
     void a_destroyed_window_leaves_the_model_as_it_was_and_unhooked() {

@@ -322,7 +322,9 @@ inline constexpr std::string_view applicationIcon = ":/pictures/tolvane";
 inline constexpr std::string_view desktopFileId = "org.example.Tolvane";
 
 // The keyboard order: the window's own controls, then the tab bar, then the selected page's
-// controls in this order. Of a radio pair only the selected button is a stop.
+// controls in this order. Of a radio pair only the selected button is a stop. The links of the
+// About page, the page's only controls, are stops there so that a keyboard opens them too; the
+// banner below the pages, a link as well, is not.
 inline constexpr std::array<std::string_view, 2> windowKeyboardOrder{"LangBox", "ExitProg"};
 
 struct KeyboardStop {
@@ -350,11 +352,14 @@ inline constexpr auto pageKeyboardOrder = std::to_array<KeyboardStop>({
     {"TabSheet5", "Summa"},         {"TabSheet5", "Multi16"},
     {"TabSheet5", "Delen16"},       {"TabSheet5", "Multi32"},
     {"TabSheet5", "Delen32"},       {"TabSheet5", "ResetCalc"},
-    {"TabSheet6", "Memo1"},
+    {"TabSheet6", "Memo1"},         {"TabSheet4", "Label26"},
+    {"TabSheet4", "Label22"},       {"TabSheet4", "Label25"},
+    {"TabSheet4", "Label28"},
 });
 
 // What an assistive technology calls each input and result: the captions of the labels that
-// describe it on screen, so that the names follow the interface language.
+// describe it on screen, so that the names follow the interface language. An up-down's arrows
+// are read as part of their edit, which carries the name.
 enum class Naming : std::uint8_t { Name, Description };
 
 struct SpokenLabel {
@@ -367,7 +372,6 @@ struct SpokenLabel {
 inline constexpr auto spokenLabels = std::to_array<SpokenLabel>({
     {"LangBox", Naming::Name, "StaticText3"},
     {"LeInput", Naming::Name, "Label1"},
-    {"UpDown1", Naming::Name, "Label1"},
     {"SoundBox", Naming::Name, "Label2"},
     {"SoundBox1", Naming::Name, "Label3"},
     {"SoundBox11", Naming::Name, "Label14"},
@@ -375,23 +379,18 @@ inline constexpr auto spokenLabels = std::to_array<SpokenLabel>({
     {"VideoRadioB1", Naming::Name, "Label15"},
     {"VideoRadioB2", Naming::Name, "Label15", "Label19"},
     {"DiInput", Naming::Name, "Label15", "Label19"},
-    {"UpDown2", Naming::Name, "Label15", "Label19"},
     {"Output", Naming::Description, "Label4"},
     {"LeInput2", Naming::Name, "Label5"},
-    {"UpDown3", Naming::Name, "Label5"},
     {"SoundBox2", Naming::Name, "Label6"},
     {"SoundBox21", Naming::Name, "Label20"},
     {"SoundBox22", Naming::Name, "Label21"},
     {"DiInput2", Naming::Name, "Label7"},
-    {"UpDown4", Naming::Name, "Label7"},
     {"Output2", Naming::Description, "Label8"},
     {"AspectRatioChoice", Naming::Name, "FrameF"},
     {"AspectRadioB1", Naming::Name, "FrameF"},
     {"AspectRadioB2", Naming::Name, "FrameF", "Label17"},
     {"FFac", Naming::Name, "FrameF", "Label17"},
-    {"UpDown6", Naming::Name, "FrameF", "Label17"},
     {"PC16", Naming::Name, "Label11"},
-    {"UpDown5", Naming::Name, "Label11"},
     {"PC9", Naming::Description, "Label12"},
     {"NearValue", Naming::Description, "Label16"},
     // The banner opens the address that the first web link shows.
@@ -438,5 +437,28 @@ inline constexpr auto spokenTexts = std::to_array<SpokenText>({
     {"Image12", Naming::Description, "Киноплёнка, сходящая с катушки, за диском",
      "A film reel unwinding behind a disc"},
 });
+
+// What a screen reader says shortly after the results of the page on screen change, or after a
+// key of the page is pressed: each result in this order with what describes it (the label
+// linked to it, or its spoken name), and for a result painted red the words that say so, in the
+// language picked in LangBox. Said without moving the focus, once the typing pauses.
+struct SpokenResult {
+    std::string_view page;
+    std::string_view control;
+    std::string_view redRussian = {};  // UTF-8
+    std::string_view redEnglish = {};
+};
+
+inline constexpr auto spokenResults = std::to_array<SpokenResult>({
+    {"TabSheet1", "Output"},
+    {"TabSheet2", "Output2"},
+    {"TabSheet3", "PC9", "не делится на 16", "not a multiple of 16"},
+    {"TabSheet3", "NearValue"},
+    {"TabSheet5", "CalcOut"},
+});
+
+// How long the typing must pause before the results are said: long enough to pass between the
+// keys of a number typed digit by digit, short enough to follow the last key at once.
+inline constexpr int spokenResultsDelayMs = 500;
 
 }  // namespace tolvane::view

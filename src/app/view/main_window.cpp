@@ -1,5 +1,6 @@
 #include "app/view/main_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QGroupBox>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -36,6 +38,11 @@ QString qstring(std::string_view text) {
 // Buttons and tabs would turn an ampersand into a shortcut mark.
 QString literalCaption(std::string_view text) {
     return qstring(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+bool inKeyboardOrder(std::string_view name) {
+    return std::any_of(pageKeyboardOrder.begin(), pageKeyboardOrder.end(),
+                       [name](const KeyboardStop& stop) { return stop.control == name; });
 }
 
 const ControlLayout* layoutOf(std::string_view name) {
@@ -115,13 +122,15 @@ void syncLabel(FontBook& fonts, const Label& model, QLabel& widget, const Contro
         fitWidth(fonts, widget, text, row);
 }
 
-void syncEdit(const Edit& model, QLineEdit& widget) {
+// True when the widget had to change.
+bool syncEdit(const Edit& model, QLineEdit& widget) {
     const QString text = qstring(model.text());
-    if (widget.text() == text) return;
+    if (widget.text() == text) return false;
     const QSignalBlocker blocker(widget);
     widget.setText(text);
     // A display shows its text from the start, as a text written by the program should.
     if (widget.isReadOnly()) widget.setCursorPosition(0);
+    return true;
 }
 
 void syncComboBox(const ComboBox& model, QComboBox& widget) {
@@ -153,17 +162,43 @@ QPixmap pixmapOf(Picture picture, qreal devicePixelRatio) {
     return pixmap;
 }
 
+// Only a real change is told: Qt tells assistive technology of every setting, and a page built
+// at once would otherwise flood a screen reader with names it already has.
 void setSpoken(QWidget& widget, Naming naming, const QString& text) {
-    if (naming == Naming::Name)
-        widget.setAccessibleName(text);
-    else
+    if (naming == Naming::Name) {
+        if (widget.accessibleName() != text) widget.setAccessibleName(text);
+    } else if (widget.accessibleDescription() != text) {
         widget.setAccessibleDescription(text);
+    }
 }
 
 QString spokenCaption(std::string_view caption) {
     QString text = qstring(caption).trimmed();
     while (text.endsWith(QLatin1Char(':'))) text = text.chopped(1).trimmed();
     return text;
+}
+
+// A caption framed in equals signs ("= See You! =") is spoken without them, which a reader would
+// otherwise read out as words; a caption that is nothing but the sign (the "=" key) keeps it.
+QString spokenButtonCaption(std::string_view caption) {
+    const QString text = qstring(caption);
+    qsizetype first = 0, last = text.size();
+    auto framing = [](QChar c) { return c == QLatin1Char('=') || c.isSpace(); };
+    while (first < last && framing(text[first])) ++first;
+    while (last > first && framing(text[last - 1])) --last;
+    return first == last ? text : text.mid(first, last - first);
+}
+
+const SpokenResult* spokenResultOf(std::string_view control) {
+    const auto found =
+        std::find_if(spokenResults.begin(), spokenResults.end(),
+                     [control](const SpokenResult& result) { return result.control == control; });
+    return found == spokenResults.end() ? nullptr : &*found;
+}
+
+bool pageHasResults(std::string_view page) {
+    return std::any_of(spokenResults.begin(), spokenResults.end(),
+                       [page](const SpokenResult& result) { return result.page == page; });
 }
 
 }  // namespace
@@ -191,10 +226,16 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent)
     form_.setCloseRequest([this] { close(); });
 
     installAccessibleInterfaces();
+    notice_ = new SpokenNotice(this);
+    spokenResultsTimer_.setSingleShot(true);
+    spokenResultsTimer_.setInterval(spokenResultsDelayMs);
+    connect(&spokenResultsTimer_, &QTimer::timeout, this, &MainWindow::sayResults);
     buildRows(formName);
     for (const SpokenLabel& spoken : spokenLabels) refreshSpokenNames(spoken.label);
     refreshSpokenTexts();
     widgetOf(windowKeyboardOrder[0])->setFocus();
+
+    QAccessible::installActivationObserver(this);
 
     // A new place at every start: the middle of the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -202,6 +243,7 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    QAccessible::removeActivationObserver(this);
     timer1_.stop();
     for (Control* control : hooked_) control->onViewUpdate = nullptr;
     form_.setCloseRequest({});
@@ -222,7 +264,11 @@ QWidget* MainWindow::widgetOf(std::string_view name) const {
 void MainWindow::hook(Control& control, std::function<void()> update) {
     control.onViewUpdate = std::move(update);
     hooked_.push_back(&control);
+    // Bringing a new widget in line changes nothing the user sees change.
+    const bool wasHooking = hooking_;
+    hooking_ = true;
     control.onViewUpdate();
+    hooking_ = wasHooking;
 }
 
 // The first tick is due once the timer's interval has passed; building the window usually takes
@@ -237,8 +283,19 @@ void MainWindow::setVisible(bool visible) {
         runOverdueTick();
         comingOnScreen_ = false;
         ensurePage(tabs_->currentIndex());
+        // Before the window comes on screen: a reader takes a fresh look at a window that
+        // becomes active, and forgets what it was told of widgets hidden while they were built.
+        if (QAccessible::isActive()) buildPagesForReader();
     }
     QWidget::setVisible(visible);
+}
+
+void MainWindow::accessibilityActiveChanged(bool active) {
+    if (active && shown_) buildPagesForReader();
+}
+
+void MainWindow::buildPagesForReader() {
+    for (int index = 0; index < static_cast<int>(pages_.size()); ++index) ensurePage(index);
 }
 
 QWidget* MainWindow::errorBoxParent() {
@@ -334,22 +391,34 @@ void MainWindow::buildPageControl(const ControlLayout& row) {
 
     PageControl& control = model<PageControl>(row.name);
     for (TabSheet* sheet : control.pages()) {
-        auto* page = new QWidget;
+        auto* page = new TabPage;
         page->setObjectName(qstring(sheet->name()));
         // Each caption change lays the tab bar out again; the first caption comes with the tab.
         const int index = tabs_->addTab(page, literalCaption(sheet->caption()));
         pages_.push_back({page, sheet, false});
         widgets_[sheet->name()] = page;
-        hook(*sheet, [this, sheet, index] {
+        hook(*sheet, [this, sheet, index, page] {
             const QString caption = literalCaption(sheet->caption());
             if (tabs_->tabText(index) != caption) tabs_->setTabText(index, caption);
+            // A reader that enters the page says which page it is.
+            setSpoken(*page, Naming::Name, qstring(sheet->caption()));
         });
     }
     hook(control, [this, &control] { showPage(control.activeIndex()); });
     connect(tabs_, &QTabWidget::currentChanged, this, [this, &control](int index) {
         ensurePage(index);
         control.selectIndex(index);
+        landOnPage();
     });
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the pages from wherever the focus is; Qt's page control
+    // does it only for the keys that the focused control passes on, and a list keeps them.
+    for (const bool forward : {true, false}) {
+        const QKeySequence keys(forward ? Qt::CTRL | Qt::Key_Tab : Qt::CTRL | Qt::Key_Backtab);
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, forward] {
+            const int count = tabs_->count();
+            tabs_->setCurrentIndex((tabs_->currentIndex() + (forward ? 1 : count - 1)) % count);
+        });
+    }
 }
 
 void MainWindow::showPage(int index) {
@@ -425,10 +494,13 @@ void MainWindow::refreshSpokenNames(std::string_view label) {
     }
 }
 
-void MainWindow::refreshSpokenTexts() {
+lang::Language MainWindow::spokenLanguage() const {
     // Until a language is applied the window shows its creation texts, which are English.
-    const lang::Language language =
-        lang::languageAt(form_.LangBox.position()).value_or(lang::Language::English);
+    return lang::languageAt(form_.LangBox.position()).value_or(lang::Language::English);
+}
+
+void MainWindow::refreshSpokenTexts() {
+    const lang::Language language = spokenLanguage();
     for (const SpokenText& spoken : spokenTexts) {
         if (QWidget* widget = widgetOf(spoken.control))
             setSpoken(
@@ -437,10 +509,67 @@ void MainWindow::refreshSpokenTexts() {
     }
 }
 
+void MainWindow::resultsTouched(std::string_view page) {
+    // The start-up restore fills every page before the user sees any; a page not on screen
+    // shows nothing that could be said.
+    if (!shown_ || ticking_ || hooking_ || page != form_.Tabs.activePage().name()) return;
+    spokenResultsTimer_.start();
+}
+
+QString MainWindow::resultsToSay() const {
+    const std::string_view page = form_.Tabs.activePage().name();
+    const bool russian = spokenLanguage() == lang::Language::Russian;
+    QStringList parts;
+    for (const SpokenResult& result : spokenResults) {
+        if (result.page != page) continue;
+        const QWidget* widget = widgetOf(result.control);
+        if (!widget) continue;
+        QString value;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            value = label->text();
+        else if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+            value = edit->text();
+        if (value.isEmpty()) continue;
+        // A result is described by the label linked to it, a display by its spoken name.
+        QString described = widget->accessibleDescription();
+        if (described.isEmpty()) described = widget->accessibleName();
+        QString part = described.isEmpty() ? value : described + QLatin1Char(' ') + value;
+        const auto* label = dynamic_cast<const Label*>(form_.find(result.control));
+        if (label && label->color() == colors::red && !result.redEnglish.empty())
+            part += QStringLiteral(", ") + qstring(russian ? result.redRussian : result.redEnglish);
+        parts << part;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+void MainWindow::sayResults() {
+    const QString message = resultsToSay();
+    if (!message.isEmpty()) notice_->say(message);
+}
+
+void MainWindow::landOnPage() {
+    QWidget* focus = QApplication::focusWidget();
+    // On the tab bar the arrows change pages and the focus stays there; on the window's own
+    // controls it stays as well.
+    if (!focus || focus == tabs_->tabBar() || !tabs_->isAncestorOf(focus)) return;
+    for (QWidget* stop : keyboardStops()) {
+        if (!tabs_->currentWidget()->isAncestorOf(stop)) continue;
+        if (stop == focus) return;
+        // Its number selected, as the Tab key leaves it, to be typed over; selected after the
+        // focus has come, so that a reader first says where the focus went.
+        stop->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(stop)) edit->selectAll();
+        return;
+    }
+}
+
 QWidget* MainWindow::buildLabel(const ControlLayout& row, QWidget* parent) {
     Label& label = model<Label>(row.name);
     auto* widget = placed(row, new ClickLabel(parent));
     widget->link = row.link;
+    // A link in the keyboard order is reached with the Tab key; a click still leaves the focus
+    // where it was.
+    if (row.link && inKeyboardOrder(row.name)) widget->setFocusPolicy(Qt::TabFocus);
     widget->setTextFormat(Qt::PlainText);
     widget->setAlignment(alignmentOf(row.align));
     if (row.fill != Fill::None) {
@@ -448,9 +577,11 @@ QWidget* MainWindow::buildLabel(const ControlLayout& row, QWidget* parent) {
         setColor(*widget, QPalette::Window, fillColor(row.fill, *widget));
     }
     widget->onClick = [&label] { label.click(); };
-    hook(label, [this, &label, widget, &row] {
+    const SpokenResult* result = spokenResultOf(row.name);
+    hook(label, [this, &label, widget, &row, result] {
         syncLabel(fonts_, label, *widget, row);
         refreshSpokenNames(row.name);
+        if (result) resultsTouched(result->page);
     });
     return widget;
 }
@@ -468,6 +599,7 @@ QWidget* MainWindow::buildPicture(const ControlLayout& row, QWidget* parent) {
 QWidget* MainWindow::buildEdit(const ControlLayout& row, QWidget* parent) {
     Edit& edit = model<Edit>(row.name);
     auto* widget = placed(row, new ModelLineEdit(parent));
+    widget->upDown = edit.upDown();
     if (row.kind == Kind::FlatEdit) {
         widget->setReadOnly(true);
         widget->setFocusPolicy(Qt::NoFocus);
@@ -490,14 +622,23 @@ QWidget* MainWindow::buildEdit(const ControlLayout& row, QWidget* parent) {
             arrow == Arrow::Up ? edit.keyUp() : edit.keyDown();
         };
     }
-    hook(edit, [&edit, widget] { syncEdit(edit, *widget); });
+    const SpokenResult* result = spokenResultOf(row.name);
+    hook(edit, [this, &edit, widget, result] {
+        if (!syncEdit(edit, *widget)) return;
+        if (result) resultsTouched(result->page);
+        // A new number from the arrows (or a handler): a reader speaks it as the spin box's
+        // new value, as it does for Qt's own spin box. The user's typing is echoed as typed.
+        if (widget->upDown) {
+            QAccessibleValueChangeEvent event(widget, widget->upDown->value());
+            QAccessible::updateAccessibility(&event);
+        }
+    });
     return widget;
 }
 
 QWidget* MainWindow::buildUpDown(const ControlLayout& row, QWidget* parent) {
     UpDown& upDown = model<UpDown>(row.name);
     auto* widget = placed(row, new UpDownWidget(parent));
-    widget->model = &upDown;
     widget->onArrow = [&upDown](Arrow arrow) { arrow == Arrow::Up ? upDown.up() : upDown.down(); };
     return widget;
 }
@@ -521,6 +662,9 @@ QWidget* MainWindow::buildComboBox(const ControlLayout& row, QWidget* parent) {
         list.dropDown();
         syncComboBox(list, *widget);
     };
+    // Stepping through a closed list with the arrow keys: the item reached is said at once, as
+    // a reader says the items of an open list; the page's results follow when the keys pause.
+    widget->onKeyStep = [this, widget] { notice_->say(widget->currentText()); };
     hook(list, [this, &list, widget] {
         syncComboBox(list, *widget);
         // The names that no label gives follow the language picked here.
@@ -554,11 +698,17 @@ QWidget* MainWindow::buildButton(const ControlLayout& row, QWidget* parent) {
     Button& button = model<Button>(row.name);
     auto* widget = placed(row, new QPushButton(parent));
     if (!row.color.windowText) setColor(*widget, QPalette::ButtonText, colorOf(row.color, *widget));
-    connect(widget, &QAbstractButton::clicked, this, [&button] { button.click(); });
+    const std::string_view page = pageOf(row);
+    connect(widget, &QAbstractButton::clicked, this, [this, &button, page] {
+        button.click();
+        // A key of a page with results: its display is said after every key, changed or not.
+        if (pageHasResults(page)) resultsTouched(page);
+    });
     hook(button, [this, &button, widget, &row] {
         const QString caption = literalCaption(button.caption());
         if (widget->text() != caption) widget->setText(caption);
         fitWidth(fonts_, *widget, qstring(button.caption()), row);
+        setSpoken(*widget, Naming::Name, spokenButtonCaption(button.caption()));
     });
     return widget;
 }
@@ -573,6 +723,10 @@ QWidget* MainWindow::buildMemo(const ControlLayout& row, QWidget* parent) {
         widget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         // Read-only: the Tab key moves on rather than being typed.
         widget->setTabChangesFocus(true);
+        // The arrow keys move a caret through the text, as in a read-only memo on Windows, so
+        // that it can be selected and copied from the keyboard and a screen reader reads it line
+        // by line; without the caret they only scroll, and a reader hears nothing.
+        widget->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     } else {
         widget->setFrameShape(QFrame::NoFrame);
         widget->setFocusPolicy(Qt::NoFocus);

@@ -7,12 +7,14 @@
 // A tab page's widgets are built when the page is first about to be seen: when it is selected
 // while the window is on screen, or when the window first comes on screen. Pages the start-up
 // restore passes through on its way to VideoRate are never built unless the user opens them;
-// until then only the model holds their controls.
+// until then only the model holds their controls. With a screen reader present, every page is
+// built before the window comes on screen.
 //
 // The start-up timer runs from the window's creation. When its first tick is already due as the
 // window is about to come on screen (building the window took longer than the interval), the tick
 // runs first, so that the window comes on screen once, in the state the tick leaves.
 
+#include <QAccessible>
 #include <QTimer>
 #include <QWidget>
 #include <string_view>
@@ -22,12 +24,15 @@
 #include "app/form.h"
 #include "app/view/font_book.h"
 #include "app/view/layout.h"
+#include "lang/captions.h"
 
 class QTabWidget;
 
 namespace tolvane::view {
 
-class MainWindow : public QWidget {
+class SpokenNotice;
+
+class MainWindow : public QWidget, private QAccessible::ActivationObserver {
     Q_OBJECT
 public:
     explicit MainWindow(TForm1& form, QWidget* parent = nullptr);
@@ -52,6 +57,12 @@ public:
     // The widget an error box opens over: the window. A box that the start-up tick raises while
     // the window is about to come on screen first brings the window up, as the tick has left it.
     QWidget* errorBoxParent();
+
+    // What a screen reader is told of the page on screen: its results, described, in the
+    // interface language; empty on a page without results.
+    QString resultsToSay() const;
+    // The results of the page on screen changed, and will be said once the user pauses.
+    bool resultsWaitingToBeSaid() const { return spokenResultsTimer_.isActive(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -83,8 +94,22 @@ private:
     void runOverdueTick();
     // The widgets the Tab key visits now, in order.
     std::vector<QWidget*> keyboardStops() const;
+    // A screen reader follows the focus through the events that widgets send, and a page built
+    // as it turns floods it with them just when it must say where the focus went. While a
+    // reader is present every page is built before the window comes on screen, or as soon as a
+    // reader appears.
+    void accessibilityActiveChanged(bool active) override;
+    void buildPagesForReader();
     void refreshSpokenNames(std::string_view label);
     void refreshSpokenTexts();
+    lang::Language spokenLanguage() const;
+    // A result of the page on screen changed, or a key of the page was pressed: the results are
+    // said once the user pauses.
+    void resultsTouched(std::string_view page);
+    void sayResults();
+    // The user changed the page: the focus, when it was on the page, goes to the new page's
+    // first control.
+    void landOnPage();
     void showPage(int index);
     // Builds the selected page, unless the window has not yet been shown or a timer tick is still
     // changing pages.
@@ -103,10 +128,13 @@ private:
     std::unordered_map<std::string_view, QWidget*> widgets_;
     std::vector<Control*> hooked_;
     QTimer timer1_;
+    SpokenNotice* notice_ = nullptr;
+    QTimer spokenResultsTimer_;
     bool shown_ = false;
     // Between being asked to come on screen and being shown: an overdue tick runs then.
     bool comingOnScreen_ = false;
     bool ticking_ = false;
+    bool hooking_ = false;
 };
 
 }  // namespace tolvane::view

@@ -1,10 +1,13 @@
 #include "app/view/widgets.h"
 
+#include <QAbstractItemView>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QTimer>
 
 namespace tolvane::view {
 
@@ -22,6 +25,36 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (!click) return QLabel::mouseReleaseEvent(event);
     event->accept();
     if (onClick) onClick();
+}
+
+void ClickLabel::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (link && plain && onClick) {
+                event->accept();
+                onClick();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void ClickLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    // Around the text, where the underline is, rather than around the whole box.
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    const QRect text = fontMetrics().boundingRect(contentsRect(), int(alignment()), this->text());
+    frame.rect = text.adjusted(-1, 0, 1, 1).intersected(rect());
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
 void ModelLineEdit::mouseReleaseEvent(QMouseEvent* event) {
@@ -63,6 +96,12 @@ void ModelRadioButton::keyPressEvent(QKeyEvent* event) {
 void ModelComboBox::showPopup() {
     if (onDropDown) onDropDown();
     QComboBox::showPopup();
+}
+
+void ModelComboBox::keyPressEvent(QKeyEvent* event) {
+    const int before = currentIndex();
+    QComboBox::keyPressEvent(event);
+    if (currentIndex() != before && !view()->isVisible() && onKeyStep) onKeyStep();
 }
 
 UpDownWidget::UpDownWidget(QWidget* parent) : QWidget(parent) {
@@ -143,6 +182,25 @@ void UpDownWidget::paintEvent(QPaintEvent*) {
             arrow == Arrow::Up ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown, &mark,
             &painter, this);
     }
+}
+
+SpokenNotice::SpokenNotice(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    resize(0, 0);
+    hide();
+}
+
+void SpokenNotice::say(const QString& message) {
+    message_ = message;
+    // A reader speaks a notification when it appears and asks for its text then; by the time
+    // it asks, the notice may have gone again. Gone at once, it is never found by a reader's
+    // review of the window as a stale copy of a result.
+    if (isVisible()) hide();
+    setAccessibleName(message);
+    show();
+    QTimer::singleShot(0, this, [this] { hide(); });
+    if (onSaid) onSaid(message);
 }
 
 BevelWidget::BevelWidget(BevelShape shape, QWidget* parent) : QWidget(parent), shape_(shape) {
