@@ -41,7 +41,17 @@ void TForm1::SaveClick(Control*) {
 // media radio button's click, ends the restore where it stands.
 void TForm1::Timer1Timer(Control*) {
     Timer1.setEnabled(false);
-    restore(settingsFile_.load());
+    {
+        // Until the last loaded value is in place, whatever way the restore ends.
+        struct UnderWay {
+            bool& flag;
+            explicit UnderWay(bool& f) : flag(f) { flag = true; }
+            ~UnderWay() { flag = false; }
+            UnderWay(const UnderWay&) = delete;
+            UnderWay& operator=(const UnderWay&) = delete;
+        } underWay(restoring_);
+        restore(settingsFile_.load());
+    }
     recomputeStalePages();
 }
 
