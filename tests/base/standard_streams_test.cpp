@@ -5,6 +5,7 @@
 #include "base/standard_streams.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
