@@ -261,7 +261,9 @@ Answer askWithin(std::function<Answer(milliseconds)> ask, milliseconds timeout) 
 }
 
 bool pluginInstalled(const DisplaySetting& setting, std::string_view prefix) {
-    for (const std::string& folder : setting.pluginDirs) {
+    std::vector<std::string> folders = setting.pluginDirs;
+    if (setting.qtPluginDir) folders.push_back(setting.qtPluginDir() + "/platforms");
+    for (const std::string& folder : folders) {
         DIR* dir = ::opendir(folder.c_str());
         if (!dir) continue;
         bool found = false;
@@ -468,7 +470,7 @@ DisplayWatch::~DisplayWatch() {
 
 namespace {
 
-// Where Qt looks for its platform plugins: the folders named by the environment, then its own.
+// Where the environment tells Qt to look for its platform plugins.
 std::vector<std::string> platformPluginDirs() {
     std::vector<std::string> dirs;
     if (const char* path = std::getenv("QT_QPA_PLATFORM_PLUGIN_PATH")) dirs.emplace_back(path);
@@ -480,9 +482,13 @@ std::vector<std::string> platformPluginDirs() {
             rest.remove_prefix(std::min(end + 1, rest.size()));
         }
     }
-    dirs.push_back(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms");
     return dirs;
 }
+
+// Qt's own folder. Asked only once Qt has given up, or from the watch while Qt waits on a display,
+// which it does once it has loaded its platform plugin from there: Qt's answer is made by then,
+// and only read.
+std::string qtPluginDir() { return QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString(); }
 
 const DisplaySetting* startSetting = nullptr;
 std::atomic_flag noDisplayWritten = ATOMIC_FLAG_INIT;
@@ -517,8 +523,11 @@ void passMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 }  // namespace
 
 std::unique_ptr<QApplication> openApplication(int& argc, char** argv) {
-    static const DisplaySetting setting =
-        readDisplaySetting(argc, argv, platformPluginDirs(), std::getenv);
+    static const DisplaySetting setting = [&] {
+        DisplaySetting read = readDisplaySetting(argc, argv, platformPluginDirs(), std::getenv);
+        read.qtPluginDir = qtPluginDir;
+        return read;
+    }();
     startSetting = &setting;
     qInstallMessageHandler(holdStartMessages);
     std::unique_ptr<QApplication> application;

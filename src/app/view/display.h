@@ -38,8 +38,10 @@ struct DisplaySetting {
     bool waylandSession = false;                // XDG_SESSION_TYPE=wayland
     bool waylandSocket = false;                 // WAYLAND_SOCKET: a connection handed over
     std::optional<std::string> runtimeDir;      // XDG_RUNTIME_DIR
-    // The folders Qt looks for platform plugins in.
+    // The folders Qt looks for platform plugins in, as the environment and the arguments name
+    // them, and Qt's own, asked only when a reason is needed (the answer is not free).
     std::vector<std::string> pluginDirs;
+    std::function<std::string()> qtPluginDir;
 };
 
 // Reads the environment and the arguments Qt will read. lookup returns an environment
