@@ -83,7 +83,7 @@ enum class Cause {
     Sigterm,
     Sigint,
     Sighup,
-    Storm,          // hundreds of SIGTERM, SIGHUP and SIGINT, as a session manager repeats itself
+    Storm,          // SIGTERM, SIGHUP and SIGINT until the end, as a session manager repeats itself
     DisplayLost,    // the X server ends under the program
     NoDisplay,      // no DISPLAY, no WAYLAND_DISPLAY
     SilentDisplay,  // an X server that takes the connection and never answers
@@ -171,7 +171,6 @@ std::optional<std::string_view> impossible(Cause cause, State state) {
 }
 
 Expected expected(Cause cause, State state) {
-    Expected e;
     const bool forced = isSignal(cause);
     const bool lost = cause == Cause::DisplayLost;
     switch (state) {
@@ -194,8 +193,9 @@ Expected expected(Cause cause, State state) {
             if (lost) return {0, Saved::No, 0, false};
             return {0, Saved::Yes, 1, false};
         case State::TypingBox:
-            // The letter fails the save. A close shows its box; a signal or a lost display
-            // writes it after the box dismissed.
+            // The letter fails the save. A close writes the text of the box it dismissed and
+            // shows the save's error in a box; a signal writes both texts; a lost display, which
+            // took the box with it, the save's.
             if (lost) return {0, Saved::No, 1, false};
             if (forced) return {0, Saved::No, 2, false};
             return {0, Saved::No, 1, true};
@@ -204,7 +204,7 @@ Expected expected(Cause cause, State state) {
             if (cause == Cause::Destroy) return {0, Saved::No, 0, true};
             return {0, Saved::No, lost ? 0 : 1, false};
     }
-    return e;
+    return {};
 }
 
 // --- The records ---
@@ -563,7 +563,10 @@ public:
     // The process that signals go to.
     pid_t target() const { return target_; }
 
-    void signal(int number) const { ::kill(target_, number); }
+    // Only while it runs: an ended process's number may be given to another.
+    void signal(int number) {
+        if (!ended()) ::kill(target_, number);
+    }
 
     bool ended() {
         if (status_) return true;
@@ -818,9 +821,16 @@ void Matrix::drive(const Cell& cell, const Expected& want, const Records& record
         case Cause::Sighup:
             run.signal(SIGHUP);
             break;
-        case Cause::Storm:
-            for (int i = 0; i < 300; ++i) run.signal(std::array{SIGTERM, SIGHUP, SIGINT}[i % 3]);
+        case Cause::Storm: {
+            // Until the program has ended, a few hundred at once and then on and on: the end must
+            // hold against every one of them, the last ones included.
+            const auto end = Clock::now() + endLimit;
+            for (int i = 0; !run.ended() && Clock::now() < end; ++i) {
+                run.signal(std::array{SIGTERM, SIGHUP, SIGINT}[i % 3]);
+                if (i >= 300) std::this_thread::sleep_for(100us);
+            }
             break;
+        }
         case Cause::DisplayLost:
             display->end();
             break;
