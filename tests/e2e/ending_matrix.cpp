@@ -481,6 +481,13 @@ private:
     int saves_ = 0;
 };
 
+// The sanitizers' options of this run, with the leak check off.
+std::string leakCheckOff() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return std::string(options ? options : "") + (options && *options ? ":" : "") +
+           "detect_leaks=0";
+}
+
 // The program, started as a desktop would, in a process group of its own; under strace when the
 // cell holds it inside its save.
 class Program {
@@ -493,11 +500,14 @@ public:
             const std::string_view entry = *variable;
             const std::string_view name = entry.substr(0, entry.find('='));
             if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "XDG_SESSION_TYPE" ||
-                name == "QT_QPA_PLATFORM" || name == "XDG_RUNTIME_DIR")
+                name == "QT_QPA_PLATFORM" || name == "XDG_RUNTIME_DIR" ||
+                (holdInSave && name == "ASAN_OPTIONS"))
                 continue;
             environment.emplace_back(entry);
         }
         if (display) environment.push_back("DISPLAY=" + *display);
+        // A sanitizer's leak check cannot run in a process that strace traces.
+        if (holdInSave) environment.push_back("ASAN_OPTIONS=" + leakCheckOff());
         environment.push_back("XDG_RUNTIME_DIR=" + runtime.string());
         std::vector<std::string> arguments;
         if (holdInSave) {
@@ -534,6 +544,8 @@ public:
             ::execvpe(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
+        // Both sides, so that the group exists whichever runs first.
+        ::setpgid(pid_, pid_);
         stderrStream.closeGiven();
         target_ = pid_;
         if (holdInSave) {
@@ -578,14 +590,12 @@ public:
 
     std::optional<int> waitForEnd(Clock::duration limit) {
         if (!waitFor([this] { return ended(); }, limit)) return std::nullopt;
-        const pid_t group = pid_;
+        group_ = pid_;
         pid_ = -1;
-        // Whatever the program left in its group goes with the cell, but counts against it.
-        left_ = ::kill(-group, 0) == 0;
-        if (left_) ::kill(-group, SIGKILL);
         return status_;
     }
-    bool leftSomethingInItsGroup() const { return left_; }
+    // The program's process group, once the program has ended.
+    pid_t group() const { return group_; }
 
     // The handlers of the ending signals are in place.
     bool catchesSignals() const {
@@ -609,17 +619,17 @@ private:
     pid_t pid_ = -1;
     pid_t target_ = -1;
     std::optional<int> status_;
-    bool left_ = false;
+    pid_t group_ = -1;
 };
 
-// Any process the driver has inherited (an orphan of the program's) besides its own servers.
+// Any process the driver has inherited (an orphan of the program's) besides its own servers; one
+// that has already ended is reaped.
 std::vector<pid_t> orphans(const std::set<pid_t>& servers) {
     std::vector<pid_t> found;
     for (const auto& task : fs::directory_iterator("/proc/self/task")) {
         std::istringstream in(readFile(task.path() / "children"));
         for (pid_t pid; in >> pid;) {
             if (servers.count(pid)) continue;
-            // One that has already ended is only reaped.
             const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
             const std::size_t close = stat.rfind(')');
             if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') {
@@ -630,6 +640,34 @@ std::vector<pid_t> orphans(const std::set<pid_t>& servers) {
         }
     }
     return found;
+}
+
+// What is still running of what the program started, in its process group or escaped from it,
+// once a moment has passed for what is ending anyway (a sanitizer's symbolizer, whose input closed
+// with the program). What is left is stopped, and reported.
+std::vector<std::string> leftBehind(pid_t group, const std::set<pid_t>& servers) {
+    if (group <= 1) throw std::logic_error("no process group to look at");
+    std::vector<pid_t> escaped;
+    const bool clean = waitFor(
+        [&] {
+            escaped = orphans(servers);
+            return escaped.empty() && ::kill(-group, 0) != 0;
+        },
+        10s, 10ms);
+    std::vector<std::string> left;
+    if (clean) return left;
+    if (::kill(-group, 0) == 0) {
+        left.emplace_back("a process was left in its group");
+        ::kill(-group, SIGKILL);
+    }
+    for (const pid_t pid : escaped) {
+        std::string name = readFile("/proc/" + std::to_string(pid) + "/comm");
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        left.push_back("process " + std::to_string(pid) + " (" + name + ") was left");
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return left;
 }
 
 // --- One cell ---
@@ -856,13 +894,7 @@ void Matrix::drive(const Cell& cell, const Expected& want, const Records& record
     if (code != want.status)
         problems.push_back("exit status " + std::to_string(code) + ", not " +
                            std::to_string(want.status));
-    if (run.leftSomethingInItsGroup()) problems.push_back("a process was left in its group");
-    for (const pid_t pid : orphans(servers())) {
-        problems.push_back("process " + std::to_string(pid) + " was left (" +
-                           readFile("/proc/" + std::to_string(pid) + "/comm") + ")");
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
+    for (const std::string& left : leftBehind(run.group(), servers())) problems.push_back(left);
     const int saved = saves.saves();
     std::ifstream file(dir / "Tolvane.ini", std::ios::binary);
     const Bytes now{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
