@@ -41,17 +41,15 @@ void TForm1::SaveClick(Control*) {
 // media radio button's click, ends the restore where it stands.
 void TForm1::Timer1Timer(Control*) {
     Timer1.setEnabled(false);
-    {
-        // Until the last loaded value is in place, whatever way the restore ends.
-        struct UnderWay {
-            bool& flag;
-            explicit UnderWay(bool& f) : flag(f) { flag = true; }
-            ~UnderWay() { flag = false; }
-            UnderWay(const UnderWay&) = delete;
-            UnderWay& operator=(const UnderWay&) = delete;
-        } underWay(restoring_);
+    // Until the last loaded value is in place, whichever way the restore ends.
+    restoring_ = true;
+    try {
         restore(settingsFile_.load());
+    } catch (...) {
+        restoring_ = false;
+        throw;
     }
+    restoring_ = false;
     recomputeStalePages();
 }
 
