@@ -2,9 +2,11 @@
 // follows the start-up restore (the first tick of Timer1).
 
 #include "app/view/program.h"
+#include "base/standard_streams.h"
 #include "first_paint.h"
 
 int main(int argc, char* argv[]) {
+    if (!tolvane::prepareStandardStreams()) return 1;
     tolvane::view::ProgramHooks hooks;
     hooks.windowCreated = [](QWidget& window, tolvane::TForm1& form) {
         tolvane::bench::quitAfterFirstPaint(window, [&form] { return !form.Timer1.enabled(); });

@@ -225,9 +225,10 @@ void TForm1::close() {
 void TForm1::destroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    // Before the first tick has loaded the settings, the controls hold only their creation values:
-    // saving them would put values nobody chose over the user's settings.
-    if (Timer1.enabled()) return;
+    // Before the first tick has loaded the settings, the controls hold only their creation values,
+    // and while it restores them, creation values beside loaded ones: saving them would put values
+    // nobody chose over the user's settings.
+    if (Timer1.enabled() || restoring_) return;
     host_.guard([this] { SaveClick(nullptr); });
 }
 

@@ -58,7 +58,8 @@ public:
     bool closeRequested() const { return closeRequested_; }
 
     // The window is destroyed: runs the destroy event (the settings save) exactly once, guarded;
-    // not at all when the window goes before the first tick of Timer1 restored the settings.
+    // not at all when the window goes before the first tick of Timer1 restored the settings, nor
+    // while that restore is still putting the loaded values in place (from one of its error boxes).
     void destroy();
     bool destroyed() const { return destroyed_; }
 
@@ -255,6 +256,7 @@ private:
     std::function<void()> closeRequest_;
     bool closeRequested_ = false;
     bool destroyed_ = false;
+    bool restoring_ = false;
 };
 
 }  // namespace tolvane

@@ -41,7 +41,15 @@ void TForm1::SaveClick(Control*) {
 // media radio button's click, ends the restore where it stands.
 void TForm1::Timer1Timer(Control*) {
     Timer1.setEnabled(false);
-    restore(settingsFile_.load());
+    // Until the last loaded value is in place, whichever way the restore ends.
+    restoring_ = true;
+    try {
+        restore(settingsFile_.load());
+    } catch (...) {
+        restoring_ = false;
+        throw;
+    }
+    restoring_ = false;
     recomputeStalePages();
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/standard_streams.h"
 #include "cli/commands.h"
 #include "cli/locale.h"
 
@@ -75,7 +76,11 @@ int runInTerminal(int argc, const char* const argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const Reply reply = run(args, localeDecimalSeparator());
-    if (!writeAll(STDOUT_FILENO, reply.out)) {
+    // A standard output the starter closed was put on /dev/null before anything else ran; the
+    // result written there would be lost without a word.
+    const bool lost = !reply.out.empty() && closedAtStart(STDOUT_FILENO);
+    if (lost) errno = EBADF;
+    if (lost || !writeAll(STDOUT_FILENO, reply.out)) {
         const std::string error = std::strerror(errno);
         writeAll(STDERR_FILENO, "tolvane: cannot write to standard output: " + error + "\n");
         return noNumber;

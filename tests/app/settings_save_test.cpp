@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,6 +71,42 @@ TEST_F(SaveTest, AWindowGoneBeforeTheRestoreLeavesTheSettingsAsTheyWere) {
     TForm1 firstStart([this](const std::string& text) { shown.push_back(text); });
     firstStart.destroy();
     EXPECT_EQ(dir.entries(), std::set<std::string>{});
+}
+
+// The display can go while an error box of the start-up is shown, and the program then saves from
+// inside that box. A restore cut short there has put only some loaded values in place, beside
+// creation values: the file stays as it was. The box of a failed load comes after the restore has
+// ended, and the controls are saved as they stand, as at any end.
+TEST_F(SaveTest, AWindowGoneFromAnErrorBoxOfTheStartSavesOnlyOnceTheRestoreHasEnded) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* box;
+        std::optional<Bytes> saved;
+    };
+    const Case cases[] = {
+        {"a calculator error while restoring",
+         recordBytes(fieldsWith({{settings::Length2, 240}, {settings::VideoRate2, 2147483647}})),
+         "Invalid floating point operation.", std::nullopt},
+        {"a failed load", Bytes(10, 0), "Read beyond end of file.",
+         recordBytes({-1, 1, -1, -1, -1, 650, -1, 1, 1, -1, -1, -1, 10, -1, 10, 32})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingDir::write(c.file);
+        std::vector<std::string> boxes;
+        TForm1* self = nullptr;
+        TForm1 gone([&](const std::string& text) {
+            boxes.push_back(text);
+            if (boxes.size() == 1) self->destroy();
+        });
+        self = &gone;
+        gone.Timer1.tick();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.front(), c.box);
+        EXPECT_TRUE(gone.destroyed());
+        EXPECT_EQ(WorkingDir::read(), c.saved.value_or(c.file));
+    }
 }
 
 // Every edit takes its text by the integer text rule; a text that is not an integer ends the save

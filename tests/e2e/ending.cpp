@@ -20,7 +20,8 @@
 // misuse.
 
 #include "app/form.h"
-#include "app/view/layout.h"
+// Before the X11 headers, whose macros would clash with the layout's names.
+#include "places.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -90,22 +91,8 @@ constexpr std::array<Moment, 18> moments{{{true, 8000},
 // A quick click: the release follows the press after this long.
 constexpr auto clickHold = 40ms;
 
-// Fusion puts a page's client area this far into the window.
-constexpr int pageLeft = 2, pageTop = 24;
-
-struct Point {
-    int x, y;
-};
-
-Point centreOf(std::string_view name) {
-    for (const auto& row : tolvane::view::controlLayouts) {
-        if (row.name != name) continue;
-        const bool onPage = row.parent != tolvane::view::formName;
-        return {row.box.left + row.box.width / 2 + (onPage ? pageLeft : 0),
-                row.box.top + row.box.height / 2 + (onPage ? pageTop : 0)};
-    }
-    throw std::logic_error("no control " + std::string(name));
-}
+using tolvane::e2e::centreOf;
+using tolvane::e2e::Point;
 
 class Failure : public std::runtime_error {
 public:

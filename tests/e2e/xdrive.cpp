@@ -120,6 +120,11 @@ void XDriver::closeLikeWindowManager(Window window) {
     flush();
 }
 
+void XDriver::destroy(Window window) {
+    XDestroyWindow(display_, window);
+    flush();
+}
+
 void XDriver::queueClose(Window window) { queueProtocol(window, wmDelete_, CurrentTime, 0); }
 
 void XDriver::queueProtocol(Window window, Atom protocol, long first, long second) {

@@ -35,6 +35,9 @@ public:
     // The same request, queued only: it leaves with the next flush of this connection, after
     // whatever was queued before it.
     void queueClose(Window window);
+    // Destroys the window as another client may (`xdotool windowclose` does this): the window is
+    // gone at once, without asking its program.
+    void destroy(Window window);
     // Asks the window's program for a _NET_WM_PING answer, as a window manager does to tell a hung
     // program; false when none came within the timeout. The program answers in the order of its
     // events, so an answer also means that everything sent to it before has been handled.

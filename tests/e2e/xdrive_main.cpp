@@ -3,6 +3,7 @@
 //   tolvane_xdrive find TITLE [TIMEOUT_MS]   print the id of the window with that title
 //   tolvane_xdrive gone WINDOW [TIMEOUT_MS]  wait until the window is no longer shown
 //   tolvane_xdrive close WINDOW              ask it to close as a window manager does
+//   tolvane_xdrive destroy WINDOW            destroy it as another client may
 //   tolvane_xdrive ping WINDOW [TIMEOUT_MS]  wait until its program has handled all sent before
 //   tolvane_xdrive type WINDOW TEXT          give it the keyboard and type the text
 //   tolvane_xdrive key WINDOW CHORD...       give it the keyboard and press keys ("ctrl+a", "Tab")
@@ -26,6 +27,7 @@ using tolvane::xdrive::XDriver;
 int usage() {
     std::fputs(
         "usage: tolvane_xdrive find TITLE [MS] | gone WINDOW [MS] | close WINDOW |\n"
+        "       destroy WINDOW |\n"
         "       ping WINDOW [MS] |\n"
         "       type WINDOW TEXT | key WINDOW CHORD... | click WINDOW X Y\n",
         stderr);
@@ -52,6 +54,10 @@ int run(int argc, char** argv) {
     if (command == "gone") return x.waitUntilGone(window, timeoutArg(argc, argv, 3)) ? 0 : 1;
     if (command == "close") {
         x.closeLikeWindowManager(window);
+        return 0;
+    }
+    if (command == "destroy") {
+        x.destroy(window);
         return 0;
     }
     if (command == "ping") return x.ping(window, timeoutArg(argc, argv, 3)) ? 0 : 1;

@@ -190,51 +190,51 @@ void openWithDesktop(const std::string& address) {
 namespace {
 
 constexpr std::array<int, 3> endingSignals{SIGTERM, SIGINT, SIGHUP};
+// Written by the handler, read by the event loop. Never closed: a signal may arrive until the
+// process has ended.
 std::array<int, 2> signalPipe{-1, -1};
-std::array<struct sigaction, endingSignals.size()> previousActions{};
 volatile std::sig_atomic_t signalReceived = 0;
 
 void onEndingSignal(int) {
     const int saved = errno;
     signalReceived = 1;
     const char byte = 1;
+    // Full after a storm of signals: one byte waiting is as good as many.
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
     errno = saved;
 }
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(std::function<void()> onSignal) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe.data()) !=
-        0)
-        return;
+TerminationSignals::TerminationSignals() {
+    if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0,
+                                          signalPipe.data()) != 0)
+        signalPipe = {-1, -1};
+    struct sigaction action {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    // Every handler blocks the others, so a storm of them never nests.
+    for (const int signal : endingSignals) sigaddset(&action.sa_mask, signal);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : endingSignals) ::sigaction(signal, &action, nullptr);
+}
+
+void TerminationSignals::listen(std::function<void()> onSignal) {
+    if (signalPipe[1] < 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, qApp,
                      [onSignal = std::move(onSignal)] {
-                         char bytes[16];
+                         char bytes[64];
                          while (::read(signalPipe[1], bytes, sizeof bytes) > 0) {
                          }
                          if (onSignal) onSignal();
                      });
-    struct sigaction action {};
-    action.sa_handler = onEndingSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < endingSignals.size(); ++i)
-        ::sigaction(endingSignals[i], &action, &previousActions[i]);
 }
 
 bool TerminationSignals::received() const { return signalReceived != 0; }
 
-TerminationSignals::~TerminationSignals() {
-    if (!notifier_) return;
-    for (std::size_t i = 0; i < endingSignals.size(); ++i)
-        ::sigaction(endingSignals[i], &previousActions[i], nullptr);
-    notifier_.reset();
-    for (int& fd : signalPipe) {
-        ::close(fd);
-        fd = -1;
-    }
-}
+// The handlers stay: the default action would end the program, before its end had run, at the
+// next signal of a storm.
+TerminationSignals::~TerminationSignals() = default;
 
 }  // namespace tolvane::view

@@ -41,15 +41,21 @@ ErrorSink errorBoxSink(std::function<QWidget*()> parent);
 // Hands an address to the desktop; whether anything opens is not our business.
 void openWithDesktop(const std::string& address);
 
-// While alive, SIGTERM, SIGINT and SIGHUP call onSignal from the event loop, whichever loop is
-// running (a box's included), so that the program can end and still save its settings when the
-// session ends or the program is killed politely.
+// SIGTERM, SIGINT and SIGHUP, caught from construction on and for the rest of the process: a
+// session that ends sends them, sometimes by the hundred, and none may end the program before its
+// end has run (the save, then its messages). Once listen() has been called, each arrival calls
+// onSignal from the event loop, whichever loop is running (a box's included). Construct it before
+// the application object, so that a signal that comes while the toolkit starts is kept too.
 class TerminationSignals {
 public:
-    explicit TerminationSignals(std::function<void()> onSignal);
+    TerminationSignals();
+    // Stops calling onSignal; the signals stay caught.
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // Needs the application object.
+    void listen(std::function<void()> onSignal);
 
     // Whether one of the signals has arrived, also when no event loop has run since.
     bool received() const;

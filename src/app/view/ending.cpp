@@ -1,108 +1,92 @@
 #include "app/view/ending.h"
 
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/standard_streams.h"
+
 namespace tolvane::view {
 
-void writeError(const std::string& text) {
-    std::fprintf(stderr, "Tolvane: %s\n", text.c_str());
-    std::fflush(stderr);
-}
+void writeError(const std::string& text) { writeStandardError("Tolvane: " + text); }
 
-// --- No display ---
-
-namespace {
-
-// Messages Qt logs while the application object is being made. They are held back, so that a
-// start that fails says one thing only; a start that succeeds passes them on as Qt would have.
-std::mutex heldMutex;
-std::vector<QString> heldMessages;
-
-void holdStartMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtFatalMsg) {
-        // Qt gives up on the platform, and would abort next.
-        const std::string line =
-            noDisplayMessage(std::getenv("DISPLAY"), std::getenv("QT_QPA_PLATFORM"));
-        std::fprintf(stderr, "%s\n", line.c_str());
-        std::fflush(stderr);
-        _exit(1);
-    }
-    const std::lock_guard lock(heldMutex);
-    heldMessages.push_back(qFormatLogMessage(type, context, text));
-}
-
-}  // namespace
-
-std::string noDisplayMessage(const char* display, const char* platform) {
-    std::string line = "Tolvane: needs a graphical session, but no display could be opened (";
-    if (display && *display)
-        line += std::string("DISPLAY=") + display;
-    else
-        line += "DISPLAY is not set";
-    if (platform && *platform) line += std::string(", QT_QPA_PLATFORM=") + platform;
-    return line + ")";
-}
-
-std::unique_ptr<QApplication> openApplication(int& argc, char** argv) {
-    const QtMessageHandler previous = qInstallMessageHandler(holdStartMessages);
-    auto application = std::make_unique<QApplication>(argc, argv);
-    qInstallMessageHandler(previous);
-    const std::lock_guard lock(heldMutex);
-    for (const QString& message : std::exchange(heldMessages, {}))
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-    return application;
-}
-
-// --- A window-manager close while a box blocks the window ---
+// --- What the window system says of the window ---
 
 // Qt drops a close request for a window that a modal box blocks, so a window manager's close
-// (or a session's) would go unanswered until someone closes the box. On X11 the request is
-// seen here, before Qt drops it, and the program answers it itself once the events read with it
-// have been handled: the box is dismissed and the window closed. The request is not consumed:
-// when nothing blocks the window, Qt closes it as usual, and whichever comes second does
-// nothing.
-class Ending::CloseWhileBlocked : public QAbstractNativeEventFilter {
+// (or a session's) would go unanswered until someone closes the box; and Qt takes no notice when
+// another client destroys the window (as `xdotool windowclose` does), leaving the program running
+// with nothing on screen. On X11 both are seen here, before Qt handles them, and the program
+// answers them itself once the events read with them have been handled: boxes are dismissed and
+// the window closed. A close request is not consumed: when nothing blocks the window, Qt closes it
+// as usual, and whichever comes second does nothing. The errors of Qt's own requests on a window
+// that no longer exists are dropped.
+class Ending::WindowEvents : public QAbstractNativeEventFilter {
 public:
-    CloseWhileBlocked(xcb_connection_t* connection, Ending& ending)
+    WindowEvents(xcb_connection_t* connection, Ending& ending)
         : connection_(connection), ending_(ending) {}
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
-        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-        const WId window = ending_.window_.internalWinId();
-        if (window == 0 || client->window != window || client->format != 32) return false;
+        switch (event->response_type & 0x7f) {
+            case 0:
+                return destroyed_ != 0 &&
+                       static_cast<const xcb_generic_error_t*>(message)->resource_id == destroyed_;
+            case XCB_CLIENT_MESSAGE:
+                closeRequest(*static_cast<const xcb_client_message_event_t*>(message));
+                return false;
+            case XCB_DESTROY_NOTIFY:
+                destroyNotify(*static_cast<const xcb_destroy_notify_event_t*>(message));
+                return false;
+            default:
+                return false;
+        }
+    }
+
+private:
+    // The window's id while Qt still has it: Qt destroying its own window forgets the id first.
+    WId window() const {
+        return ending_.window_ && ending_.window_->testAttribute(Qt::WA_WState_Created)
+                   ? ending_.window_->internalWinId()
+                   : 0;
+    }
+
+    void closeRequest(const xcb_client_message_event_t& client) {
+        const WId ours = window();
+        if (ours == 0 || client.window != ours || client.format != 32) return;
         if (!atomsKnown_) {
             wmProtocols_ = atom("WM_PROTOCOLS");
             wmDeleteWindow_ = atom("WM_DELETE_WINDOW");
             atomsKnown_ = true;
         }
-        if (client->type == wmProtocols_ && client->data.data32[0] == wmDeleteWindow_) {
-            QMetaObject::invokeMethod(
-                &ending_, [ending = &ending_] { ending->closeRequested(); }, Qt::QueuedConnection);
-        }
-        return false;
+        if (client.type == wmProtocols_ && client.data.data32[0] == wmDeleteWindow_) later();
     }
 
-private:
+    void destroyNotify(const xcb_destroy_notify_event_t& destroy) {
+        const WId ours = window();
+        if (ours == 0 || destroy.window != ours) return;
+        destroyed_ = destroy.window;
+        later();
+    }
+
+    void later() {
+        QMetaObject::invokeMethod(
+            &ending_, [ending = &ending_] { ending->closeRequested(); }, Qt::QueuedConnection);
+    }
+
     xcb_atom_t atom(std::string_view name) {
         const xcb_intern_atom_cookie_t cookie =
             xcb_intern_atom(connection_, 1, static_cast<std::uint16_t>(name.size()), name.data());
@@ -117,31 +101,36 @@ private:
     bool atomsKnown_ = false;
     xcb_atom_t wmProtocols_ = XCB_ATOM_NONE;
     xcb_atom_t wmDeleteWindow_ = XCB_ATOM_NONE;
+    std::uint32_t destroyed_ = 0;
 };
 
 // --- The end of the session ---
 
-Ending::Ending(QWidget& window) : window_(window) {
+Ending::Ending() {
     // The end is this class's business: Qt's last-window rule can be cancelled by a list that
     // opens before its quit event is delivered.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    window_.installEventFilter(this);
+}
+
+void Ending::watch(QWidget& window) {
+    window_ = &window;
+    window_->installEventFilter(this);
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        closeWhileBlocked_ = std::make_unique<CloseWhileBlocked>(x11->connection(), *this);
-        qApp->installNativeEventFilter(closeWhileBlocked_.get());
+        windowEvents_ = std::make_unique<WindowEvents>(x11->connection(), *this);
+        qApp->installNativeEventFilter(windowEvents_.get());
     }
 }
 
 Ending::~Ending() {
     if (savingOnExit_ == this) savingOnExit_ = nullptr;
-    if (closeWhileBlocked_) qApp->removeNativeEventFilter(closeWhileBlocked_.get());
+    if (windowEvents_) qApp->removeNativeEventFilter(windowEvents_.get());
     if (inputStopped_) qApp->removeEventFilter(this);
 }
 
 bool Ending::eventFilter(QObject* watched, QEvent* event) {
     // Closing the window hides it; a minimised window gets a spontaneous hide and stays visible.
-    if (watched == &window_ && event->type() == QEvent::Hide && !event->spontaneous() &&
-        !window_.isVisible())
+    if (watched == window_ && event->type() == QEvent::Hide && !event->spontaneous() &&
+        !window_->isVisible())
         windowClosed();
     else if (inputStopped_ && event->isInputEvent() && inWindow(watched))
         return true;
@@ -157,9 +146,9 @@ void Ending::windowClosed() {
 }
 
 void Ending::closeRequested() {
-    if (state_ != State::Running) return;
+    if (state_ != State::Running || !window_) return;
     dismissBoxes();
-    if (!window_.close()) window_.hide();
+    if (!window_->close()) window_->hide();
 }
 
 void Ending::endNow() {
@@ -167,7 +156,7 @@ void Ending::endNow() {
     stopInput();
     dismissBoxes();
     closePopups();
-    window_.hide();
+    if (window_) window_->hide();
     QCoreApplication::exit(0);
 }
 
@@ -180,21 +169,26 @@ void Ending::saveOnExit(std::function<void()> save) {
 }
 
 // Runs inside exit(), on the thread that called it: Qt calls it from the event loop of the main
-// thread, where no handler of the form is half done, or only one that waits for its box. Another
-// thread must not touch the form; its exit() ends the process as it always would.
+// thread, where no handler of the form is half done, or only one that waits for its box (the form
+// then decides whether its controls may be saved). Another thread must not touch the form; its
+// exit() ends the process as it always would.
 void Ending::processExiting() {
     Ending* ending = savingOnExit_;
     if (!ending || std::this_thread::get_id() != ending->exitThread_) return;
     savingOnExit_ = nullptr;
     ending->state_ = State::Forced;
     ending->exitSave_();
-    std::fflush(nullptr);
+    ending->writeDeferred();
     // The display is gone; the rest of Qt's clean-up has nothing left to do for the user.
     std::_Exit(0);
 }
 
 void Ending::loopEnded() {
     if (state_ != State::Forced) state_ = State::Closed;
+}
+
+void Ending::writeDeferred() {
+    for (const std::string& text : std::exchange(deferred_, {})) writeError(text);
 }
 
 // Input that was already on its way when the window closed would otherwise still reach it: a
@@ -209,7 +203,7 @@ void Ending::stopInput() {
 bool Ending::inWindow(const QObject* object) const {
     for (; object; object = object->parent()) {
         if (qobject_cast<const QMessageBox*>(object)) return false;
-        if (object == &window_) return true;
+        if (object == window_) return true;
     }
     return false;
 }
@@ -224,7 +218,7 @@ void Ending::closePopups() {
 }
 
 // Innermost first, as each box runs an event loop nested in the one of the box before it; each
-// returns once its box is gone. The texts are written oldest first.
+// returns once its box is gone. The texts are kept oldest first.
 void Ending::dismissBoxes() {
     std::vector<std::string> texts;
     for (int round = 0; round < 64; ++round) {
@@ -238,7 +232,7 @@ void Ending::dismissBoxes() {
         }
         if (modal && modal->isVisible()) modal->hide();
     }
-    for (auto text = texts.rbegin(); text != texts.rend(); ++text) writeError(*text);
+    deferred_.insert(deferred_.end(), texts.rbegin(), texts.rend());
 }
 
 }  // namespace tolvane::view

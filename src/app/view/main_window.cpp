@@ -277,11 +277,15 @@ void MainWindow::hook(Control& control, std::function<void()> update) {
 // window hidden while it changes captions and pages, and the window comes on screen once, with
 // the page the tick selected built before the first paint.
 void MainWindow::setVisible(bool visible) {
+    if (!visible && comingOnScreen_) closedComingOnScreen_ = true;
     if (visible && !shown_) {
         shown_ = true;
         comingOnScreen_ = true;
         runOverdueTick();
         comingOnScreen_ = false;
+        // Closed while a box of the tick was shown (by a window manager, a signal): the window
+        // stays closed.
+        if (closedComingOnScreen_) return;
         ensurePage(tabs_->currentIndex());
         // Before the window comes on screen: a reader takes a fresh look at a window that
         // becomes active, and forgets what it was told of widgets hidden while they were built.

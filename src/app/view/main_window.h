@@ -133,6 +133,7 @@ private:
     bool shown_ = false;
     // Between being asked to come on screen and being shown: an overdue tick runs then.
     bool comingOnScreen_ = false;
+    bool closedComingOnScreen_ = false;
     bool ticking_ = false;
     bool hooking_ = false;
 };

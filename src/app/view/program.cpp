@@ -4,38 +4,39 @@
 #include <QPointer>
 #include <csignal>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/view/desktop.h"
+#include "app/view/display.h"
 #include "app/view/ending.h"
 #include "app/view/main_window.h"
 
 namespace tolvane::view {
 
 // The window ends the event loop when it closes, however it is closed; only then is the form
-// destroyed, which saves the settings while every control still holds its value.
+// destroyed, which saves the settings while every control still holds its value. Once the end has
+// begun, by a close or a signal, at whatever moment, no event loop is entered again, and the
+// messages that no box could show follow the save.
 int runProgram(int argc, char* argv[], const ProgramHooks& hooks) {
     // Under a file-size limit a write past it would end the program on the spot, settings lost;
     // ignored, the signal leaves the write failing with EFBIG, which the save reports.
     std::signal(SIGXFSZ, SIG_IGN);
+    TerminationSignals endingSignals;
     const std::unique_ptr<QApplication> app = openApplication(argc, argv);
     prepareApplication();
 
-    std::optional<Ending> ending;
-    const TerminationSignals endOnSignals([&ending] {
-        if (ending) ending->endNow();
-    });
+    Ending ending;
+    endingSignals.listen([&ending] { ending.endNow(); });
 
     QPointer<MainWindow> boxParent;
     const ErrorSink box = errorBoxSink(
         [&boxParent]() -> QWidget* { return boxParent ? boxParent->errorBoxParent() : nullptr; });
     TForm1 form([&](const std::string& text) {
         // A session that ends by a signal may have nobody left to close a box, and while the
-        // event loops unwind no box could run: the error then goes to the standard error
-        // stream, and the program still ends.
-        if (endOnSignals.received() || (ending && ending->errorsToStderr()))
-            writeError(text);
+        // event loops unwind no box could run: the error then waits for the end, and the program
+        // still ends.
+        if (endingSignals.received() || ending.errorsDeferred())
+            ending.defer(text);
         else
             box(text);
     });
@@ -43,17 +44,20 @@ int runProgram(int argc, char* argv[], const ProgramHooks& hooks) {
 
     MainWindow window(form);
     boxParent = &window;
-    ending.emplace(window);
+    ending.watch(window);
     // When the display goes away under the program, Qt ends the process from inside the loop.
-    ending->saveOnExit([&form] { form.destroy(); });
+    ending.saveOnExit([&form] { form.destroy(); });
     if (hooks.windowCreated) hooks.windowCreated(window, form);
-    window.show();
-    QApplication::exec();
+    // A signal that came while the toolkit started has found no loop to end yet.
+    if (endingSignals.received()) ending.endNow();
+    if (!ending.begun()) window.show();
+    if (!ending.begun()) QApplication::exec();
 
-    ending->loopEnded();
+    ending.loopEnded();
     Ending::closePopups();
     form.destroy();
-    ending->saveOnExit({});
+    ending.saveOnExit({});
+    ending.writeDeferred();
     return 0;
 }
 
