@@ -37,6 +37,9 @@ def has_word(texts, word, within=None):
 
 def path_exists(root, name):
     name = name.rstrip("/")
+    if name.startswith("/"):
+        # A path of the system the program uses (/dev/null, /proc/self/fd/2): named in the code.
+        return False
     for base in (root, root / "src"):
         if list(base.glob(name)):
             return True
