@@ -44,9 +44,15 @@
 #include <string_view>
 #include <vector>
 
+#include "measuring.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using tolvane::bench::callgrindTotal;
+using tolvane::bench::quantile;
+using tolvane::bench::readFile;
+using tolvane::bench::ScratchDir;
 
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -133,32 +139,6 @@ Options parseOptions(int argc, char* argv[]) {
     options.probe = programs[1];
     return options;
 }
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A scratch directory that is gone again when the run is over.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "tolvane-startup-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw Failure("cannot create a temporary directory: " + std::string(strerror(errno)));
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // A private X display for the X11 runs, stopped again when the comparison ends. Xvfb picks a
 // free display number itself and writes it to the pipe it is given.
@@ -291,26 +271,16 @@ void placeSettings(const Subject& subject, const fs::path& dir) {
 
 // Returns the settings file the run left, if any.
 std::string measureOnce(Subject& subject, const Platform& platform) {
-    const ScratchDir dir;
+    const ScratchDir dir("startup");
     placeSettings(subject, dir.path());
     subject.samples.push_back(runIn(dir.path(), {subject.program}, platform, false));
     checkSettingsWritten(subject, dir.path());
     return subject.writesSettings ? readFile(dir.path() / "Tolvane.ini") : std::string();
 }
 
-unsigned long long callgrindTotal(const fs::path& file) {
-    std::istringstream in(readFile(file));
-    for (std::string line; std::getline(in, line);) {
-        for (const char* key : {"totals:", "summary:"}) {
-            if (line.starts_with(key)) return std::stoull(line.substr(std::strlen(key)));
-        }
-    }
-    throw Failure("no instruction total in " + file.string());
-}
-
 // The profile is cut in two where the run ends the event loop: part 1 is the start-up.
 void countInstructions(Subject& subject, const Platform& platform) {
-    const ScratchDir dir;
+    const ScratchDir dir("startup");
     placeSettings(subject, dir.path());
     runIn(dir.path(),
           {"valgrind", "--tool=callgrind", "--callgrind-out-file=callgrind.out",
@@ -320,14 +290,6 @@ void countInstructions(Subject& subject, const Platform& platform) {
     subject.firstPaintInstructions = callgrindTotal(dir.path() / "callgrind.out.1");
     subject.instructions =
         subject.firstPaintInstructions + callgrindTotal(dir.path() / "callgrind.out");
-}
-
-double quantile(std::vector<double> values, double q) {
-    std::sort(values.begin(), values.end());
-    const double at = q * static_cast<double>(values.size() - 1);
-    const auto below = static_cast<std::size_t>(std::floor(at));
-    const std::size_t above = std::min(below + 1, values.size() - 1);
-    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
 }
 
 double median(const std::vector<double>& values) { return quantile(values, 0.5); }

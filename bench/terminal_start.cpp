@@ -29,9 +29,15 @@
 #include <string>
 #include <vector>
 
+#include "measuring.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using tolvane::bench::callgrindTotal;
+using tolvane::bench::quantile;
+using tolvane::bench::readFile;
+using tolvane::bench::ScratchDir;
 
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -55,29 +61,6 @@ struct Subject {
         stderr);
     std::exit(64);
 }
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A fresh working directory, removed again.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string name = (fs::temp_directory_path() / "tolvane-terminal-XXXXXX").string();
-        if (::mkdtemp(name.data()) == nullptr) throw Failure("no scratch directory");
-        path_ = name;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // Runs a program to its end with its output discarded, offscreen and with no display in reach;
 // returns the wall time from fork to its end.
@@ -112,31 +95,13 @@ double run(const std::vector<std::string>& args, const fs::path& dir) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-unsigned long long callgrindTotal(const fs::path& file) {
-    std::istringstream in(readFile(file));
-    for (std::string line; std::getline(in, line);) {
-        for (const char* key : {"totals:", "summary:"}) {
-            if (line.starts_with(key)) return std::stoull(line.substr(std::strlen(key)));
-        }
-    }
-    throw Failure("no instruction total in " + file.string());
-}
-
 unsigned long long countInstructions(const Subject& subject) {
-    const ScratchDir dir;
+    const ScratchDir dir("terminal");
     std::vector<std::string> args{"valgrind", "--tool=callgrind",
                                   "--callgrind-out-file=callgrind.out"};
     args.insert(args.end(), subject.args.begin(), subject.args.end());
     run(args, dir.path());
     return callgrindTotal(dir.path() / "callgrind.out");
-}
-
-double quantile(std::vector<double> values, double q) {
-    std::sort(values.begin(), values.end());
-    const double at = q * static_cast<double>(values.size() - 1);
-    const auto below = static_cast<std::size_t>(std::floor(at));
-    const std::size_t above = std::min(below + 1, values.size() - 1);
-    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
 }
 
 std::string thousands(unsigned long long n) {
@@ -181,7 +146,7 @@ int main(int argc, char* argv[]) try {
     const Subject window{"the window's start-up", {programs[3]}, {}, 0};
 
     const double loadBefore = loadAverage();
-    const ScratchDir dir;
+    const ScratchDir dir("terminal");
     for (const Subject& s : subjects) run(s.args, dir.path());  // caches warm
     for (int round = 0; round < runs; ++round) {
         for (std::size_t k = 0; k < subjects.size(); ++k) {
