@@ -100,7 +100,7 @@ struct Point {
 Point centreOf(std::string_view name) {
     for (const auto& row : tolvane::view::controlLayouts) {
         if (row.name != name) continue;
-        const bool onPage = row.parent != tolvane::view::formName;
+        const bool onPage = !tolvane::view::onWindow(row);
         return {row.box.left + row.box.width / 2 + (onPage ? pageLeft : 0),
                 row.box.top + row.box.height / 2 + (onPage ? pageTop : 0)};
     }
