@@ -46,6 +46,8 @@ template <class... Fs>
 struct Overloaded : Fs... {
     using Fs::operator()...;
 };
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
 
 // The tab page each row's widget shows on (null for the window's own), worked out by the compiler.
 constexpr auto rowPages = [] {
