@@ -1,11 +1,57 @@
 // The shell's handlers around the settings file: the save, the restore at the first timer tick and
 // the language change.
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string_view>
+
 #include "app/form.h"
+#include "app/member_name.h"
 #include "calc/numbers.h"
 #include "lang/captions.h"
 
 namespace tolvane {
+namespace {
+
+// A control whose caption follows the language, by its member: a member that is no control with
+// a caption does not compile.
+struct CaptionedControl {
+    Captioned& (*of)(TForm1& form);
+    std::string_view name;
+};
+
+template <auto member>
+constexpr CaptionedControl captioned{[](TForm1& form) -> Captioned& { return form.*member; },
+                                     memberName<member>()};
+
+// The control of each row of the caption table, in its order.
+constexpr std::array captionedControls{
+    captioned<&TForm1::Label1>,    captioned<&TForm1::Label2>,    captioned<&TForm1::Label3>,
+    captioned<&TForm1::Label14>,   captioned<&TForm1::Label20>,   captioned<&TForm1::Label21>,
+    captioned<&TForm1::Label4>,    captioned<&TForm1::Label5>,    captioned<&TForm1::Label6>,
+    captioned<&TForm1::Label7>,    captioned<&TForm1::Label8>,    captioned<&TForm1::Label11>,
+    captioned<&TForm1::Label12>,   captioned<&TForm1::Label16>,   captioned<&TForm1::Label17>,
+    captioned<&TForm1::FrameF>,    captioned<&TForm1::Label15>,   captioned<&TForm1::ExitProg>,
+    captioned<&TForm1::TabSheet1>, captioned<&TForm1::TabSheet2>, captioned<&TForm1::TabSheet3>,
+    captioned<&TForm1::TabSheet4>, captioned<&TForm1::TabSheet5>, captioned<&TForm1::TabSheet6>,
+};
+
+// The first row of the caption table, counted from 0, that names another control than the one
+// paired with it; -1 when they all agree. The compiler's note on the failed assertion shows it.
+constexpr std::ptrdiff_t firstUnpairedCaption() {
+    const auto row = std::ranges::mismatch(captionedControls, lang::CaptionTable, {},
+                                           &CaptionedControl::name, &lang::CaptionRow::control)
+                         .in2;
+    return row == lang::CaptionTable.end() ? -1 : row - lang::CaptionTable.begin();
+}
+static_assert(captionedControls.size() == lang::CaptionTable.size(),
+              "every row of the caption table has its control, and no more");
+constexpr std::ptrdiff_t unpairedCaptionAt = firstUnpairedCaption();
+static_assert(unpairedCaptionAt == -1,
+              "a row of the caption table names another control than the one paired with it");
+
+}  // namespace
 
 void TForm1::SaveClick(Control*) {
     // Every edit is parsed before the file is touched, so a text that is no integer ends the save
@@ -123,10 +169,8 @@ void TForm1::LangBoxChange(Control*) {
 void TForm1::applyCaptions(std::int32_t languagePosition) {
     const auto language = lang::languageAt(languagePosition);
     if (!language) return;
-    for (const lang::CaptionRow& row : lang::CaptionTable) {
-        if (auto* control = dynamic_cast<Captioned*>(find(row.control)))
-            control->setCaption(row.text(*language));
-    }
+    for (std::size_t row = 0; row < lang::CaptionTable.size(); ++row)
+        captionedControls[row].of(*this).setCaption(lang::CaptionTable[row].text(*language));
 }
 
 // Lists set by the program raise nothing, so a result computed while some of its page's inputs

@@ -1,275 +1,177 @@
-// The tables that name controls by string, against the form whose members carry those names. The
-// compiler sees none of these joins: a slip in one name otherwise shows only when its page is
-// built, or never (a caption that is not applied, a spoken name that stays empty).
+// The view's tables refer to the form's controls by the members that hold them, so the compiler
+// checks every reference and its kind, and layout.cpp asserts the rules that hold between the
+// tables' rows. Here is what only a form at run time shows (the names the model gives its
+// controls, which edits refuse typing, which controls exist at all), and the rules themselves, on
+// tables with one slip each.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
+#include <array>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/form.h"
 #include "app/view/layout.h"
-#include "lang/captions.h"
 
 namespace {
 
 using namespace tolvane;
+using view::ControlLayout;
 using view::Kind;
 
-struct NameTables {
-    std::span<const view::ControlLayout> layouts = view::controlLayouts;
-    std::span<const lang::CaptionRow> captions = lang::CaptionTable;
-    std::span<const std::string_view> windowKeyboardOrder = view::windowKeyboardOrder;
-    std::span<const view::KeyboardStop> pageKeyboardOrder = view::pageKeyboardOrder;
-    std::span<const view::SpokenLabel> spokenLabels = view::spokenLabels;
-    std::span<const view::SpokenText> spokenTexts = view::spokenTexts;
-    std::span<const view::SpokenResult> spokenResults = view::spokenResults;
-};
-
-template <class T>
-bool is(const Control* control) {
-    return dynamic_cast<const T*>(control) != nullptr;
-}
-
-// The model class that the view builds each kind of widget for.
-bool modelFits(Kind kind, const Control* control) {
-    switch (kind) {
-        case Kind::PageControl:
-            return is<PageControl>(control);
-        case Kind::Label:
-            return is<Label>(control);
-        case Kind::Picture:
-            return is<Image>(control);
-        case Kind::Edit:
-        case Kind::FlatEdit: {
-            // A flat edit is a display: its model must refuse typing too.
-            const auto* edit = dynamic_cast<const Edit*>(control);
-            return edit && edit->readOnly() == (kind == Kind::FlatEdit);
-        }
-        case Kind::UpDown:
-            return is<UpDown>(control);
-        case Kind::ComboBox:
-            return is<ComboBox>(control);
-        case Kind::RadioButton:
-            return is<RadioButton>(control);
-        case Kind::Button:
-            return is<Button>(control);
-        case Kind::Bevel:
-        case Kind::GroupBox:
-            return is<Decoration>(control);
-        case Kind::Memo:
-        case Kind::Note:
-            return is<Memo>(control);
-    }
-    return false;
-}
-
-// Inputs, keys and the help text; of the labels, only links.
-bool takesKeyboard(const view::ControlLayout& row) {
-    return row.kind == Kind::Edit || row.kind == Kind::ComboBox || row.kind == Kind::RadioButton ||
-           row.kind == Kind::Button || row.kind == Kind::Memo ||
-           (row.kind == Kind::Label && row.link);
-}
-
-// Every broken join, one line each; none when the tables and the form agree.
-std::vector<std::string> nameFaults(const TForm1& form, const NameTables& tables) {
+// Every fault between the form and the rows, one line each; none when they agree.
+std::vector<std::string> formFaults(TForm1& form, std::span<const ControlLayout> rows) {
     std::vector<std::string> faults;
-    auto fault = [&faults](std::string_view table, std::string_view name, std::string_view what) {
-        faults.push_back(std::string(table) + " " + std::string(name) + ": " + std::string(what));
+    auto fault = [&faults](std::string_view name, std::string_view what) {
+        faults.push_back(std::string(name) + ": " + std::string(what));
     };
-    auto rowOf = [&tables](std::string_view name) -> const view::ControlLayout* {
-        const auto found = std::find_if(tables.layouts.begin(), tables.layouts.end(),
-                                        [name](const auto& row) { return row.name == name; });
-        return found == tables.layouts.end() ? nullptr : &*found;
-    };
-    // The tab page a row's widget lives on, through the group box; the window for the strip.
-    auto pageOf = [&rowOf](const view::ControlLayout& row) {
-        const view::ControlLayout* parent = rowOf(row.parent);
-        return parent && parent->kind == Kind::GroupBox ? parent->parent : row.parent;
-    };
-    auto isPage = [&form](std::string_view name) {
-        return std::any_of(form.Tabs.pages().begin(), form.Tabs.pages().end(),
-                           [name](const TabSheet* page) { return page->name() == name; });
-    };
-
-    std::set<std::string_view> laidOut;
-    for (const view::ControlLayout& row : tables.layouts) {
-        if (!laidOut.insert(row.name).second) fault("layout", row.name, "a second row");
-        const Control* control = form.find(row.name);
-        if (!control)
-            fault("layout", row.name, "no such control");
-        else if (!modelFits(row.kind, control))
-            fault("layout", row.name, "the control is of another kind");
-        // A parent's widget must exist by the time its children are built.
-        const bool parentBefore = std::any_of(
-            tables.layouts.begin(), tables.layouts.begin() + (&row - tables.layouts.data()),
-            [&row](const auto& earlier) {
-                return earlier.name == row.parent && earlier.kind == Kind::GroupBox;
-            });
-        if (row.parent != view::formName && !isPage(row.parent) && !parentBefore)
-            fault("layout", row.name, "its parent is no page and no earlier group box");
+    const std::vector<TabSheet*>& pages = form.Tabs.pages();
+    for (const ControlLayout& row : rows) {
+        // The model names each control as it creates it; the row has the member's own spelling,
+        // which is the widget's name.
+        const Control& control = row.control.of(form);
+        if (control.name() != row.name)
+            fault(row.name, "the control calls itself " + std::string(control.name()));
+        // A flat edit is a display: its model must refuse typing too, and an input take it.
+        if (const Edit* edit = row.control.as<Edit>(form);
+            edit && edit->readOnly() != (row.kind == Kind::FlatEdit))
+            fault(row.name, edit->readOnly() ? "a display laid out as an input"
+                                             : "an input laid out as a display");
+        const auto* page = std::get_if<TabSheet TForm1::*>(&row.parent);
+        if (page && std::ranges::find(pages, &(form.**page)) == pages.end())
+            fault(row.name, "its page is no page of the page control");
     }
     // Every control the window shows has its place; the tab pages come with the page control,
     // and the timer shows nothing.
     for (const Control* control : form.controls()) {
-        if (is<TabSheet>(control) || is<Timer>(control)) continue;
-        if (!laidOut.contains(control->name())) fault("form", control->name(), "no layout row");
-    }
-
-    std::set<std::string_view> captioned;
-    for (const lang::CaptionRow& row : tables.captions) {
-        if (!captioned.insert(row.control).second) fault("caption", row.control, "a second row");
-        if (!is<Captioned>(form.find(row.control)))
-            fault("caption", row.control, "no control with a caption");
-    }
-
-    for (std::string_view name : tables.windowKeyboardOrder) {
-        const view::ControlLayout* row = rowOf(name);
-        if (!row || row->parent != view::formName || !takesKeyboard(*row))
-            fault("window keyboard order", name, "no keyboard control of the window");
-    }
-    std::set<std::string_view> stops;
-    for (const view::KeyboardStop& stop : tables.pageKeyboardOrder) {
-        if (!stops.insert(stop.control).second) fault("keyboard order", stop.control, "twice");
-        const view::ControlLayout* row = rowOf(stop.control);
-        if (!row || pageOf(*row) != stop.page || !takesKeyboard(*row))
-            fault("keyboard order", stop.control,
-                  "no keyboard control on " + std::string(stop.page));
-    }
-
-    for (const view::SpokenLabel& spoken : tables.spokenLabels) {
-        if (!rowOf(spoken.control)) fault("spoken label", spoken.control, "not in the layout");
-        auto needLabel = [&](std::string_view label) {
-            if (!is<Label>(form.find(label)))
-                fault("spoken label", spoken.control, std::string(label) + " is no label");
-        };
-        needLabel(spoken.label);
-        if (!spoken.secondLabel.empty()) needLabel(spoken.secondLabel);
-    }
-
-    std::set<std::pair<std::string_view, view::Naming>> texts;
-    for (const view::SpokenText& spoken : tables.spokenTexts) {
-        if (!rowOf(spoken.control)) fault("spoken text", spoken.control, "not in the layout");
-        if (!texts.insert({spoken.control, spoken.naming}).second)
-            fault("spoken text", spoken.control, "a second text of the same kind");
-    }
-
-    // A result is a label or the display that shows it, on the page it is said for.
-    for (const view::SpokenResult& result : tables.spokenResults) {
-        const view::ControlLayout* row = rowOf(result.control);
-        if (!row || pageOf(*row) != result.page ||
-            !(row->kind == Kind::Label || row->kind == Kind::FlatEdit))
-            fault("spoken result", result.control, "no result on " + std::string(result.page));
+        if (dynamic_cast<const TabSheet*>(control) || dynamic_cast<const Timer*>(control)) continue;
+        const bool laidOut = std::ranges::any_of(
+            rows, [&](const ControlLayout& row) { return &row.control.of(form) == control; });
+        if (!laidOut) fault(control->name(), "no layout row");
     }
     return faults;
 }
 
-TEST(ControlNames, EveryTableNamesAControlOfItsKindAndEveryShownControlIsLaidOut) {
-    const TForm1 form([](const std::string&) {});
-    EXPECT_EQ(nameFaults(form, {}), std::vector<std::string>{});
+TEST(ControlNames, EveryControlTheWindowShowsHasARowThatAgreesWithTheModel) {
+    TForm1 form([](const std::string&) {});
+    EXPECT_EQ(formFaults(form, view::controlLayouts), std::vector<std::string>{});
 }
 
-// The check itself, on tables with one slip each.
-TEST(ControlNames, ASlipInAnyTableIsReported) {
-    const TForm1 form([](const std::string&) {});
-    const std::vector<view::ControlLayout> realLayouts(view::controlLayouts.begin(),
-                                                       view::controlLayouts.end());
-    auto layoutsWith = [&realLayouts](std::string_view name, auto change) {
-        std::vector<view::ControlLayout> rows = realLayouts;
-        for (view::ControlLayout& row : rows)
-            if (row.name == name) change(row);
-        return rows;
-    };
-    auto layoutsWithout = [&realLayouts](std::string_view name) {
-        std::vector<view::ControlLayout> rows = realLayouts;
-        std::erase_if(rows, [name](const auto& row) { return row.name == name; });
-        return rows;
+template <class Entry, std::size_t size>
+std::vector<Entry> copyOf(const std::array<Entry, size>& table) {
+    return {table.begin(), table.end()};
+}
+
+// The entry of a table for a control, to spoil it, and its place.
+template <class Entry>
+Entry& entryOf(std::vector<Entry>& entries, const view::ControlMember& control) {
+    return *std::ranges::find(entries, control, &Entry::control);
+}
+template <class Entry>
+std::ptrdiff_t placeOf(const std::vector<Entry>& entries, const view::ControlMember& control) {
+    return std::ranges::find(entries, control, &Entry::control) - entries.begin();
+}
+template <class Entry>
+std::ptrdiff_t sizeOf(const std::vector<Entry>& entries) {
+    return static_cast<std::ptrdiff_t>(entries.size());
+}
+
+TEST(ControlNames, AFormThatDisagreesWithTheRowsIsReported) {
+    TForm1 form([](const std::string&) {});
+    std::vector<ControlLayout> rows = copyOf(view::controlLayouts);
+    entryOf(rows, &TForm1::CalcOut).kind = Kind::Edit;
+    entryOf(rows, &TForm1::PC16).kind = Kind::FlatEdit;
+    entryOf(rows, &TForm1::Label4).name = "Label44";
+    std::erase_if(rows, [](const ControlLayout& row) { return row.name == "Output2"; });
+    EXPECT_EQ(
+        formFaults(form, rows),
+        (std::vector<std::string>{
+            "Label44: the control calls itself Label4", "PC16: an input laid out as a display",
+            "CalcOut: a display laid out as an input", "Output2: no layout row"}));
+}
+
+// The rules that layout.cpp asserts of the real tables, each on a table with one slip.
+TEST(ControlNames, ASlipInAnyTableIsFoundAtItsPlace) {
+    const std::vector<ControlLayout> rows = copyOf(view::controlLayouts);
+
+    std::vector<ControlLayout> otherKind = rows;
+    entryOf(otherKind, &TForm1::LeInput).kind = Kind::Label;
+    std::vector<ControlLayout> doubled = rows;
+    doubled.push_back(*view::rowOf(rows, &TForm1::LeInput));
+    std::vector<ControlLayout> inABevel = rows;
+    entryOf(inABevel, &TForm1::FFac).parent = &TForm1::Bevel1;
+    std::vector<ControlLayout> groupLater = rows;
+    std::swap(entryOf(groupLater, &TForm1::GroupBox1), entryOf(groupLater, &TForm1::FrameF));
+    auto rowsWithout = [&rows](const view::ControlMember& control) {
+        std::vector<ControlLayout> fewer = rows;
+        std::erase_if(fewer,
+                      [&control](const ControlLayout& row) { return row.control == control; });
+        return fewer;
     };
 
-    const auto renamed = layoutsWith("Label4", [](auto& row) { row.name = "Label44"; });
-    const auto wrongKind = layoutsWith("LeInput", [](auto& row) { row.kind = Kind::Label; });
-    const auto editableDisplay = layoutsWith("CalcOut", [](auto& row) { row.kind = Kind::Edit; });
-    const auto lostParent = layoutsWith("FFac", [](auto& row) { row.parent = "GroupBox2"; });
-    const auto missing = layoutsWithout("Output2");
-    const std::vector<view::ControlLayout> doubled = [&] {
-        auto rows = realLayouts;
-        rows.push_back(rows.back());
-        return rows;
-    }();
+    const std::vector<view::ControlMember> windowOrder{&TForm1::LangBox, &TForm1::Label9};
+    const std::vector<view::ControlMember> windowOrderOnAPage{&TForm1::LeInput};
 
-    std::vector<lang::CaptionRow> captions(lang::CaptionTable.begin(), lang::CaptionTable.end());
-    captions[3].control = "SoundBox11";
-    std::vector<view::KeyboardStop> stops(view::pageKeyboardOrder.begin(),
-                                          view::pageKeyboardOrder.end());
-    stops[0].page = "TabSheet2";  // LeInput lives on the VideoRate page
-    std::vector<view::SpokenLabel> spoken(view::spokenLabels.begin(), view::spokenLabels.end());
-    std::find_if(spoken.begin(), spoken.end(), [](const view::SpokenLabel& row) {
-        return row.control == "VideoRadioB2";
-    })->secondLabel = "Label99";
-    std::vector<view::SpokenText> texts(view::spokenTexts.begin(), view::spokenTexts.end());
-    texts.front().control = "Memo2";
-    texts.push_back(texts.back());
-    const std::string_view windowOrder[] = {"LangBox", "Label9"};
-    std::vector<view::KeyboardStop> plainLabelStop = stops;
-    plainLabelStop.back().control = "Label29";  // text beside the links, not a link
-    std::vector<view::SpokenResult> results(view::spokenResults.begin(), view::spokenResults.end());
-    results.front().page = "TabSheet2";  // Output is the VideoRate result
+    const std::vector<view::KeyboardStop> stops = copyOf(view::pageKeyboardOrder);
+    std::vector<view::KeyboardStop> wrongPage = stops;
+    entryOf(wrongPage, &TForm1::LeInput).page = &TForm1::TabSheet2;
+    std::vector<view::KeyboardStop> plainLabel = stops;
+    entryOf(plainLabel, &TForm1::Label28).control = &TForm1::Label29;  // text, not a link
+    std::vector<view::KeyboardStop> stopTwice = stops;
+    stopTwice.push_back(stops.front());
+    // A control of the group box is on the group box's page.
+    std::vector<view::KeyboardStop> groupOffItsPage = stops;
+    entryOf(groupOffItsPage, &TForm1::FFac).page = &TForm1::TabSheet1;
+
+    const std::vector<view::SpokenLabel> labels = copyOf(view::spokenLabels);
+    const std::vector<view::SpokenText> texts = copyOf(view::spokenTexts);
+    std::vector<view::SpokenText> textTwice = texts;
+    textTwice.push_back(texts.back());
+
+    const std::vector<view::SpokenResult> results = copyOf(view::spokenResults);
+    std::vector<view::SpokenResult> resultOfAnotherPage = results;
+    entryOf(resultOfAnotherPage, &TForm1::Output).page = &TForm1::TabSheet2;
+    std::vector<view::SpokenResult> inputAsResult = results;
+    entryOf(inputAsResult, &TForm1::Output2).control =
+        &TForm1::DiInput2;  // on its page, typed into
 
     struct Case {
         const char* name;
-        NameTables tables;
-        std::string fault;
+        std::ptrdiff_t found;
+        std::ptrdiff_t expected;
     };
     const Case cases[] = {
-        // A renamed row both names no control and leaves its control without a place.
-        {"RowNamesNoControl", {.layouts = renamed}, "layout Label44: no such control"},
-        {"RowOfAnotherKind",
-         {.layouts = wrongKind},
-         "layout LeInput: the control is of another kind"},
-        {"DisplayThatTakesTyping",
-         {.layouts = editableDisplay},
-         "layout CalcOut: the control is of another kind"},
-        {"ParentUnknown",
-         {.layouts = lostParent},
-         "layout FFac: its parent is no page and no earlier group box"},
-        {"ShownControlWithoutRow", {.layouts = missing}, "form Output2: no layout row"},
-        {"RowTwice", {.layouts = doubled}, "layout Label30: a second row"},
-        {"CaptionOfAList", {.captions = captions}, "caption SoundBox11: no control with a caption"},
-        {"StopOnTheWrongPage",
-         {.pageKeyboardOrder = stops},
-         "keyboard order LeInput: no keyboard control on TabSheet2"},
-        {"StopOnAPlainLabel",
-         {.pageKeyboardOrder = plainLabelStop},
-         "keyboard order Label29: no keyboard control on TabSheet4"},
-        {"ResultOfAnotherPage",
-         {.spokenResults = results},
-         "spoken result Output: no result on TabSheet2"},
-        {"WindowStopThatTakesNoKeys",
-         {.windowKeyboardOrder = windowOrder},
-         "window keyboard order Label9: no keyboard control of the window"},
-        {"SpokenLabelMissing",
-         {.spokenLabels = spoken},
-         "spoken label VideoRadioB2: Label99 is no label"},
-        {"SpokenTextOfNoControl", {.spokenTexts = texts}, "spoken text Memo2: not in the layout"},
-        {"SpokenTextTwice",
-         {.spokenTexts = texts},
-         "spoken text Image12: a second text of the same kind"},
+        {"RowOfAnotherKind", view::rowOfAnotherKind(otherKind), placeOf(rows, &TForm1::LeInput)},
+        {"SecondRow", view::secondRow(doubled), sizeOf(rows)},
+        {"ParentIsNoGroupBox", view::rowBeforeItsGroupBox(inABevel), placeOf(rows, &TForm1::FFac)},
+        {"GroupBoxAfterItsChild", view::rowBeforeItsGroupBox(groupLater),
+         placeOf(rows, &TForm1::GroupBox1)},
+        {"WindowStopThatTakesNoKeys", view::windowStopElsewhere(rows, windowOrder), 1},
+        {"WindowStopOnAPage", view::windowStopElsewhere(rows, windowOrderOnAPage), 0},
+        {"StopOnAnotherPage", view::stopOffItsPage(rows, wrongPage), 0},
+        {"StopOnAPlainLabel", view::stopOffItsPage(rows, plainLabel),
+         placeOf(stops, &TForm1::Label28)},
+        {"StopTwice", view::stopOffItsPage(rows, stopTwice), sizeOf(stops)},
+        {"StopOfTheGroupBoxOffItsPage", view::stopOffItsPage(rows, groupOffItsPage),
+         placeOf(stops, &TForm1::FFac)},
+        {"SpokenLabelOfAControlNotShown",
+         view::spokenLabelOfNoRow(rowsWithout(&TForm1::Output2), labels),
+         placeOf(labels, &TForm1::Output2)},
+        {"SpokenTextOfAControlNotShown",
+         view::spokenTextOfNoRow(rowsWithout(&TForm1::Memo1), texts),
+         placeOf(texts, &TForm1::Memo1)},
+        {"SpokenTextTwice", view::spokenTextOfNoRow(rows, textTwice), sizeOf(texts)},
+        {"ResultOfAnotherPage", view::resultOffItsPage(rows, resultOfAnotherPage),
+         placeOf(results, &TForm1::Output)},
+        {"ResultThatIsAnInput", view::resultOffItsPage(rows, inputAsResult),
+         placeOf(results, &TForm1::Output2)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<std::string> faults = nameFaults(form, c.tables);
-        EXPECT_NE(std::find(faults.begin(), faults.end(), c.fault), faults.end())
-            << ::testing::PrintToString(faults);
-    }
-    // The renamed row is reported from both sides, and nothing else is.
-    EXPECT_EQ(nameFaults(form, {.layouts = renamed}),
-              (std::vector<std::string>{"layout Label44: no such control",
-                                        "form Label4: no layout row"}));
+    for (const Case& c : cases) EXPECT_EQ(c.found, c.expected) << c.name;
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ constexpr int pageLeft = 2, pageTop = 24;
 inline Point centreOf(std::string_view name) {
     for (const auto& row : view::controlLayouts) {
         if (row.name != name) continue;
-        const bool onPage = row.parent != view::formName;
+        const bool onPage = !view::onWindow(row);
         return {row.box.left + row.box.width / 2 + (onPage ? pageLeft : 0),
                 row.box.top + row.box.height / 2 + (onPage ? pageTop : 0)};
     }

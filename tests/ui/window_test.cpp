@@ -359,15 +359,13 @@ private slots:
                 if ((row.kind != Kind::Label && row.kind != Kind::Button) || row.autoSize ||
                     row.computed)
                     continue;
-                const tolvane::Control* control = f.form.find(row.name);
-                const auto* label = dynamic_cast<const tolvane::Label*>(control);
+                const auto* label = row.control.as<tolvane::Label>(f.form);
                 const std::string& caption =
-                    label ? label->caption()
-                          : dynamic_cast<const tolvane::Button*>(control)->caption();
+                    label ? label->caption() : row.control.as<tolvane::Button>(f.form)->caption();
                 const QFont measured = fonts.fitting(QString::fromStdString(caption),
                                                      tolvane::view::MainWindow::captionRoom(row),
                                                      row.text, tolvane::view::narrowestStretch);
-                const QFont shown = f.window->widgetOf(row.name)->font();
+                const QFont shown = f.window->widgetOf(row.control.of(f.form))->font();
                 if (shown.letterSpacing() != measured.letterSpacing())
                     differ << QStringLiteral("%1 \"%2\": %3, measured %4")
                                   .arg(QString::fromUtf8(row.name.data(),

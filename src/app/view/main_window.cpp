@@ -15,8 +15,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <stdexcept>
+#include <array>
+#include <cstddef>
 #include <string>
+#include <variant>
 
 #include "app/view/accessible.h"
 #include "app/view/desktop.h"
@@ -40,21 +42,24 @@ QString literalCaption(std::string_view text) {
     return qstring(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-bool inKeyboardOrder(std::string_view name) {
-    return std::any_of(pageKeyboardOrder.begin(), pageKeyboardOrder.end(),
-                       [name](const KeyboardStop& stop) { return stop.control == name; });
-}
+template <class... Fs>
+struct Overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
 
-const ControlLayout* layoutOf(std::string_view name) {
-    const auto found = std::find_if(controlLayouts.begin(), controlLayouts.end(),
-                                    [name](const ControlLayout& row) { return row.name == name; });
-    return found == controlLayouts.end() ? nullptr : &*found;
-}
+// The tab page each row's widget shows on (null for the window's own), worked out by the compiler.
+constexpr auto rowPages = [] {
+    std::array<TabSheet TForm1::*, controlLayouts.size()> pages{};
+    for (std::size_t row = 0; row < controlLayouts.size(); ++row)
+        pages[row] = pageOf(controlLayouts[row]);
+    return pages;
+}();
 
-// The tab page (or the window) whose widgets a row belongs to.
-std::string_view pageOf(const ControlLayout& row) {
-    const ControlLayout* parent = layoutOf(row.parent);
-    return parent && parent->kind == Kind::GroupBox ? pageOf(*parent) : row.parent;
+bool inKeyboardOrder(const ControlMember& control) {
+    return std::ranges::find(pageKeyboardOrder, control, &KeyboardStop::control) !=
+           pageKeyboardOrder.end();
 }
 
 Qt::Alignment alignmentOf(Align align) {
@@ -189,26 +194,16 @@ QString spokenButtonCaption(std::string_view caption) {
     return first == last ? text : text.mid(first, last - first);
 }
 
-const SpokenResult* spokenResultOf(std::string_view control) {
-    const auto found =
-        std::find_if(spokenResults.begin(), spokenResults.end(),
-                     [control](const SpokenResult& result) { return result.control == control; });
+const SpokenResult* spokenResultOf(const ControlMember& control) {
+    const auto found = std::ranges::find(spokenResults, control, &SpokenResult::control);
     return found == spokenResults.end() ? nullptr : &*found;
 }
 
-bool pageHasResults(std::string_view page) {
-    return std::any_of(spokenResults.begin(), spokenResults.end(),
-                       [page](const SpokenResult& result) { return result.page == page; });
+bool pageHasResults(TabSheet TForm1::*page) {
+    return std::ranges::find(spokenResults, page, &SpokenResult::page) != spokenResults.end();
 }
 
 }  // namespace
-
-template <class T>
-T& MainWindow::model(std::string_view name) const {
-    T* control = dynamic_cast<T*>(form_.find(name));
-    if (!control) throw std::logic_error("the form has no control " + std::string(name));
-    return *control;
-}
 
 MainWindow::MainWindow(TForm1& form, QWidget* parent)
     : QWidget(parent, titleBarButtons), form_(form) {
@@ -230,10 +225,10 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent)
     spokenResultsTimer_.setSingleShot(true);
     spokenResultsTimer_.setInterval(spokenResultsDelayMs);
     connect(&spokenResultsTimer_, &QTimer::timeout, this, &MainWindow::sayResults);
-    buildRows(formName);
-    for (const SpokenLabel& spoken : spokenLabels) refreshSpokenNames(spoken.label);
+    buildRows(nullptr);
+    for (const SpokenLabel& spoken : spokenLabels) refreshSpokenNames(form_.*spoken.label);
     refreshSpokenTexts();
-    widgetOf(windowKeyboardOrder[0])->setFocus();
+    widgetOf(windowKeyboardOrder[0].of(form_))->setFocus();
 
     QAccessible::installActivationObserver(this);
 
@@ -256,9 +251,14 @@ int MainWindow::captionRoom(const ControlLayout& row) {
     return row.kind == Kind::Button ? row.box.width - 6 : row.box.width;
 }
 
-QWidget* MainWindow::widgetOf(std::string_view name) const {
-    const auto found = widgets_.find(name);
+QWidget* MainWindow::widgetOf(const Control& control) const {
+    const auto found = widgets_.find(&control);
     return found == widgets_.end() ? nullptr : found->second;
+}
+
+QWidget* MainWindow::widgetOf(std::string_view name) const {
+    const Control* control = form_.find(name);
+    return control ? widgetOf(*control) : nullptr;
 }
 
 void MainWindow::hook(Control& control, std::function<void()> update) {
@@ -321,49 +321,45 @@ void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void MainWindow::buildRows(std::string_view page) {
-    for (const ControlLayout& row : controlLayouts) {
-        if (pageOf(row) != page) continue;
-        QWidget* parent = row.parent == formName ? this : widgetOf(row.parent);
-        if (!parent) throw std::logic_error("no parent widget for " + std::string(row.name));
-        if (row.kind == Kind::PageControl) {
-            buildPageControl(row);
-            continue;
-        }
+const TabSheet* MainWindow::sheetOf(TabSheet TForm1::*page) const {
+    return page ? &(form_.*page) : nullptr;
+}
+
+// Every parent's widget exists by now: the window, a page (made with the page control, the
+// window's first row) or a group box, which the compiler has checked comes before its children.
+void MainWindow::buildRows(const TabSheet* page) {
+    for (std::size_t index = 0; index < controlLayouts.size(); ++index) {
+        if (sheetOf(rowPages[index]) != page) continue;
+        const ControlLayout& row = controlLayouts[index];
+        QWidget* parent = std::visit(
+            Overloaded{[this](WindowArea) -> QWidget* { return this; },
+                       [this](auto member) -> QWidget* { return widgetOf(form_.*member); }},
+            row.parent);
         QWidget* widget = build(row, parent);
-        widgets_[row.name] = widget;
+        widgets_[&row.control.of(form_)] = widget;
         if (parent->isVisible()) widget->show();
     }
 }
 
+// The control's class decides the widget, and the row's kind its variety; the rows are checked
+// to agree when compiling.
 QWidget* MainWindow::build(const ControlLayout& row, QWidget* parent) {
-    switch (row.kind) {
-        case Kind::Label:
-            return buildLabel(row, parent);
-        case Kind::Picture:
-            return buildPicture(row, parent);
-        case Kind::Edit:
-        case Kind::FlatEdit:
-            return buildEdit(row, parent);
-        case Kind::UpDown:
-            return buildUpDown(row, parent);
-        case Kind::ComboBox:
-            return buildComboBox(row, parent);
-        case Kind::RadioButton:
-            return buildRadioButton(row, parent);
-        case Kind::Button:
-            return buildButton(row, parent);
-        case Kind::Bevel:
-            return placed(row, new BevelWidget(row.bevel, parent));
-        case Kind::GroupBox:
-            return placed(row, new QGroupBox(parent));
-        case Kind::Memo:
-        case Kind::Note:
-            return buildMemo(row, parent);
-        case Kind::PageControl:
-            break;
-    }
-    throw std::logic_error("no widget for " + std::string(row.name));
+    return row.control.visit(
+        form_, Overloaded{
+                   [&](PageControl& pages) { return buildPageControl(row, pages); },
+                   [&](Label& label) { return buildLabel(row, label, parent); },
+                   [&](Image& image) { return buildPicture(row, image, parent); },
+                   [&](Edit& edit) { return buildEdit(row, edit, parent); },
+                   [&](UpDown& upDown) { return buildUpDown(row, upDown, parent); },
+                   [&](ComboBox& list) { return buildComboBox(row, list, parent); },
+                   [&](RadioButton& radio) { return buildRadioButton(row, radio, parent); },
+                   [&](Button& button) { return buildButton(row, button, parent); },
+                   [&](Decoration&) -> QWidget* {
+                       if (row.kind == Kind::GroupBox) return placed(row, new QGroupBox(parent));
+                       return placed(row, new BevelWidget(row.bevel, parent));
+                   },
+                   [&](Memo& memo) { return buildMemo(row, memo, parent); },
+               });
 }
 
 // Name, place, font and pointer from the layout; done before the widget is first synced, so
@@ -385,22 +381,20 @@ W* MainWindow::placed(const ControlLayout& row, W* widget) {
     return widget;
 }
 
-void MainWindow::buildPageControl(const ControlLayout& row) {
+QWidget* MainWindow::buildPageControl(const ControlLayout& row, PageControl& control) {
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(qstring(row.name));
     tabs_->setGeometry(row.box.left, row.box.top, row.box.width, row.box.height);
     tabs_->tabBar()->setExpanding(false);
     tabs_->setElideMode(Qt::ElideNone);
-    widgets_[row.name] = tabs_;
 
-    PageControl& control = model<PageControl>(row.name);
     for (TabSheet* sheet : control.pages()) {
         auto* page = new TabPage;
         page->setObjectName(qstring(sheet->name()));
         // Each caption change lays the tab bar out again; the first caption comes with the tab.
         const int index = tabs_->addTab(page, literalCaption(sheet->caption()));
         pages_.push_back({page, sheet, false});
-        widgets_[sheet->name()] = page;
+        widgets_[sheet] = page;
         hook(*sheet, [this, sheet, index, page] {
             const QString caption = literalCaption(sheet->caption());
             if (tabs_->tabText(index) != caption) tabs_->setTabText(index, caption);
@@ -423,6 +417,7 @@ void MainWindow::buildPageControl(const ControlLayout& row) {
             tabs_->setCurrentIndex((tabs_->currentIndex() + (forward ? 1 : count - 1)) % count);
         });
     }
+    return tabs_;
 }
 
 void MainWindow::showPage(int index) {
@@ -442,9 +437,9 @@ void MainWindow::ensurePage(int index) {
     Page& page = pages_.at(static_cast<std::size_t>(index));
     if (page.built) return;
     page.built = true;
-    buildRows(page.sheet->name());
+    buildRows(page.sheet);
     for (const SpokenLabel& spoken : spokenLabels) {
-        if (widgetOf(spoken.control)) refreshSpokenNames(spoken.label);
+        if (widgetOf(spoken.control.of(form_))) refreshSpokenNames(form_.*spoken.label);
     }
     refreshSpokenTexts();
 }
@@ -456,11 +451,11 @@ std::vector<QWidget*> MainWindow::keyboardStops() const {
             (widget->focusPolicy() & Qt::TabFocus))
             stops.push_back(widget);
     };
-    for (std::string_view name : windowKeyboardOrder) add(widgetOf(name));
+    for (const ControlMember& stop : windowKeyboardOrder) add(widgetOf(stop.of(form_)));
     add(tabs_->tabBar());
-    const std::string_view page = form_.Tabs.activePage().name();
+    const TabSheet* page = &form_.Tabs.activePage();
     for (const KeyboardStop& stop : pageKeyboardOrder) {
-        if (stop.page == page) add(widgetOf(stop.control));
+        if (sheetOf(stop.page) == page) add(widgetOf(stop.control.of(form_)));
     }
     return stops;
 }
@@ -479,21 +474,20 @@ bool MainWindow::focusNextPrevChild(bool next) {
     return true;
 }
 
-void MainWindow::refreshSpokenNames(std::string_view label) {
+void MainWindow::refreshSpokenNames(const Label& label) {
     for (const SpokenLabel& spoken : spokenLabels) {
-        if (spoken.label != label && spoken.secondLabel != label) continue;
-        QWidget* widget = widgetOf(spoken.control);
+        const Label& first = form_.*spoken.label;
+        const Label* second = spoken.secondLabel ? &(form_.*spoken.secondLabel) : nullptr;
+        if (&first != &label && second != &label) continue;
+        QWidget* widget = widgetOf(spoken.control.of(form_));
         if (!widget) continue;
-        QString text = spokenCaption(model<Label>(spoken.label).caption());
-        if (!spoken.secondLabel.empty())
-            text +=
-                QStringLiteral(", ") + spokenCaption(model<Label>(spoken.secondLabel).caption());
+        QString text = spokenCaption(first.caption());
+        if (second) text += QStringLiteral(", ") + spokenCaption(second->caption());
         setSpoken(*widget, spoken.naming, text);
         // A list is read by Qt as its current item; the link from its label is what a reader
         // announces it by.
         if (auto* list = qobject_cast<QComboBox*>(widget)) {
-            if (auto* caption = qobject_cast<QLabel*>(widgetOf(spoken.label)))
-                caption->setBuddy(list);
+            if (auto* caption = qobject_cast<QLabel*>(widgetOf(first))) caption->setBuddy(list);
         }
     }
 }
@@ -506,27 +500,27 @@ lang::Language MainWindow::spokenLanguage() const {
 void MainWindow::refreshSpokenTexts() {
     const lang::Language language = spokenLanguage();
     for (const SpokenText& spoken : spokenTexts) {
-        if (QWidget* widget = widgetOf(spoken.control))
+        if (QWidget* widget = widgetOf(spoken.control.of(form_)))
             setSpoken(
                 *widget, spoken.naming,
                 qstring(language == lang::Language::Russian ? spoken.russian : spoken.english));
     }
 }
 
-void MainWindow::resultsTouched(std::string_view page) {
+void MainWindow::resultsTouched(TabSheet TForm1::*page) {
     // The start-up restore fills every page before the user sees any; a page not on screen
     // shows nothing that could be said.
-    if (!shown_ || ticking_ || hooking_ || page != form_.Tabs.activePage().name()) return;
+    if (!shown_ || ticking_ || hooking_ || sheetOf(page) != &form_.Tabs.activePage()) return;
     spokenResultsTimer_.start();
 }
 
 QString MainWindow::resultsToSay() const {
-    const std::string_view page = form_.Tabs.activePage().name();
+    const TabSheet* page = &form_.Tabs.activePage();
     const bool russian = spokenLanguage() == lang::Language::Russian;
     QStringList parts;
     for (const SpokenResult& result : spokenResults) {
-        if (result.page != page) continue;
-        const QWidget* widget = widgetOf(result.control);
+        if (sheetOf(result.page) != page) continue;
+        const QWidget* widget = widgetOf(result.control.of(form_));
         if (!widget) continue;
         QString value;
         if (const auto* label = qobject_cast<const QLabel*>(widget))
@@ -538,7 +532,7 @@ QString MainWindow::resultsToSay() const {
         QString described = widget->accessibleDescription();
         if (described.isEmpty()) described = widget->accessibleName();
         QString part = described.isEmpty() ? value : described + QLatin1Char(' ') + value;
-        const auto* label = dynamic_cast<const Label*>(form_.find(result.control));
+        const Label* label = result.control.as<Label>(form_);
         if (label && label->color() == colors::red && !result.redEnglish.empty())
             part += QStringLiteral(", ") + qstring(russian ? result.redRussian : result.redEnglish);
         parts << part;
@@ -567,13 +561,12 @@ void MainWindow::landOnPage() {
     }
 }
 
-QWidget* MainWindow::buildLabel(const ControlLayout& row, QWidget* parent) {
-    Label& label = model<Label>(row.name);
+QWidget* MainWindow::buildLabel(const ControlLayout& row, Label& label, QWidget* parent) {
     auto* widget = placed(row, new ClickLabel(parent));
     widget->link = row.link;
     // A link in the keyboard order is reached with the Tab key; a click still leaves the focus
     // where it was.
-    if (row.link && inKeyboardOrder(row.name)) widget->setFocusPolicy(Qt::TabFocus);
+    if (row.link && inKeyboardOrder(row.control)) widget->setFocusPolicy(Qt::TabFocus);
     widget->setTextFormat(Qt::PlainText);
     widget->setAlignment(alignmentOf(row.align));
     if (row.fill != Fill::None) {
@@ -581,17 +574,16 @@ QWidget* MainWindow::buildLabel(const ControlLayout& row, QWidget* parent) {
         setColor(*widget, QPalette::Window, fillColor(row.fill, *widget));
     }
     widget->onClick = [&label] { label.click(); };
-    const SpokenResult* result = spokenResultOf(row.name);
+    const SpokenResult* result = spokenResultOf(row.control);
     hook(label, [this, &label, widget, &row, result] {
         syncLabel(fonts_, label, *widget, row);
-        refreshSpokenNames(row.name);
+        refreshSpokenNames(label);
         if (result) resultsTouched(result->page);
     });
     return widget;
 }
 
-QWidget* MainWindow::buildPicture(const ControlLayout& row, QWidget* parent) {
-    Image& image = model<Image>(row.name);
+QWidget* MainWindow::buildPicture(const ControlLayout& row, Image& image, QWidget* parent) {
     auto* widget = placed(row, new ClickLabel(parent));
     widget->link = row.link;
     widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -600,8 +592,7 @@ QWidget* MainWindow::buildPicture(const ControlLayout& row, QWidget* parent) {
     return widget;
 }
 
-QWidget* MainWindow::buildEdit(const ControlLayout& row, QWidget* parent) {
-    Edit& edit = model<Edit>(row.name);
+QWidget* MainWindow::buildEdit(const ControlLayout& row, Edit& edit, QWidget* parent) {
     auto* widget = placed(row, new ModelLineEdit(parent));
     widget->upDown = edit.upDown();
     if (row.kind == Kind::FlatEdit) {
@@ -626,7 +617,7 @@ QWidget* MainWindow::buildEdit(const ControlLayout& row, QWidget* parent) {
             arrow == Arrow::Up ? edit.keyUp() : edit.keyDown();
         };
     }
-    const SpokenResult* result = spokenResultOf(row.name);
+    const SpokenResult* result = spokenResultOf(row.control);
     hook(edit, [this, &edit, widget, result] {
         if (!syncEdit(edit, *widget)) return;
         if (result) resultsTouched(result->page);
@@ -640,15 +631,13 @@ QWidget* MainWindow::buildEdit(const ControlLayout& row, QWidget* parent) {
     return widget;
 }
 
-QWidget* MainWindow::buildUpDown(const ControlLayout& row, QWidget* parent) {
-    UpDown& upDown = model<UpDown>(row.name);
+QWidget* MainWindow::buildUpDown(const ControlLayout& row, UpDown& upDown, QWidget* parent) {
     auto* widget = placed(row, new UpDownWidget(parent));
     widget->onArrow = [&upDown](Arrow arrow) { arrow == Arrow::Up ? upDown.up() : upDown.down(); };
     return widget;
 }
 
-QWidget* MainWindow::buildComboBox(const ControlLayout& row, QWidget* parent) {
-    ComboBox& list = model<ComboBox>(row.name);
+QWidget* MainWindow::buildComboBox(const ControlLayout& row, ComboBox& list, QWidget* parent) {
     auto* widget = placed(row, new ModelComboBox(parent));
     QStringList items;
     items.reserve(static_cast<qsizetype>(list.items().size()));
@@ -677,8 +666,8 @@ QWidget* MainWindow::buildComboBox(const ControlLayout& row, QWidget* parent) {
     return widget;
 }
 
-QWidget* MainWindow::buildRadioButton(const ControlLayout& row, QWidget* parent) {
-    RadioButton& radio = model<RadioButton>(row.name);
+QWidget* MainWindow::buildRadioButton(const ControlLayout& row, RadioButton& radio,
+                                      QWidget* parent) {
     auto* widget = placed(row, new ModelRadioButton(parent));
     // The model pairs the buttons and decides; Qt only shows.
     widget->setAutoExclusive(false);
@@ -692,17 +681,16 @@ QWidget* MainWindow::buildRadioButton(const ControlLayout& row, QWidget* parent)
         RadioButton* partner = radio.partner();
         if (!partner) return;
         partner->click();
-        if (QWidget* other = widgetOf(partner->name())) other->setFocus(Qt::TabFocusReason);
+        if (QWidget* other = widgetOf(*partner)) other->setFocus(Qt::TabFocusReason);
     };
     hook(radio, [&radio, widget] { syncRadioButton(radio, *widget); });
     return widget;
 }
 
-QWidget* MainWindow::buildButton(const ControlLayout& row, QWidget* parent) {
-    Button& button = model<Button>(row.name);
+QWidget* MainWindow::buildButton(const ControlLayout& row, Button& button, QWidget* parent) {
     auto* widget = placed(row, new QPushButton(parent));
     if (!row.color.windowText) setColor(*widget, QPalette::ButtonText, colorOf(row.color, *widget));
-    const std::string_view page = pageOf(row);
+    TabSheet TForm1::*page = pageOf(row);
     connect(widget, &QAbstractButton::clicked, this, [this, &button, page] {
         button.click();
         // A key of a page with results: its display is said after every key, changed or not.
@@ -717,8 +705,7 @@ QWidget* MainWindow::buildButton(const ControlLayout& row, QWidget* parent) {
     return widget;
 }
 
-QWidget* MainWindow::buildMemo(const ControlLayout& row, QWidget* parent) {
-    const Memo& memo = model<Memo>(row.name);
+QWidget* MainWindow::buildMemo(const ControlLayout& row, const Memo& memo, QWidget* parent) {
     auto* widget = placed(row, new QPlainTextEdit(parent));
     widget->setReadOnly(true);
     widget->setLineWrapMode(QPlainTextEdit::WidgetWidth);

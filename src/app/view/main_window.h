@@ -43,6 +43,8 @@ public:
     bool pageBuilt(int index) const { return pages_.at(index).built; }
 
     // The widget of a control, nullptr while its page is not built.
+    QWidget* widgetOf(const Control& control) const;
+    // The same by the control's name, for tests and tools that name the controls.
     QWidget* widgetOf(std::string_view name) const;
 
     // The width a label's or button's caption may take.
@@ -76,19 +78,22 @@ private:
         bool built = false;
     };
 
-    void buildPageControl(const ControlLayout& row);
-    void buildRows(std::string_view page);
+    // Builds the widgets of a page's rows, or of the window's own when page is null.
+    void buildRows(const TabSheet* page);
     QWidget* build(const ControlLayout& row, QWidget* parent);
     template <class W>
     W* placed(const ControlLayout& row, W* widget);
-    QWidget* buildLabel(const ControlLayout& row, QWidget* parent);
-    QWidget* buildPicture(const ControlLayout& row, QWidget* parent);
-    QWidget* buildEdit(const ControlLayout& row, QWidget* parent);
-    QWidget* buildUpDown(const ControlLayout& row, QWidget* parent);
-    QWidget* buildComboBox(const ControlLayout& row, QWidget* parent);
-    QWidget* buildRadioButton(const ControlLayout& row, QWidget* parent);
-    QWidget* buildButton(const ControlLayout& row, QWidget* parent);
-    QWidget* buildMemo(const ControlLayout& row, QWidget* parent);
+    QWidget* buildPageControl(const ControlLayout& row, PageControl& control);
+    QWidget* buildLabel(const ControlLayout& row, Label& label, QWidget* parent);
+    QWidget* buildPicture(const ControlLayout& row, Image& image, QWidget* parent);
+    QWidget* buildEdit(const ControlLayout& row, Edit& edit, QWidget* parent);
+    QWidget* buildUpDown(const ControlLayout& row, UpDown& upDown, QWidget* parent);
+    QWidget* buildComboBox(const ControlLayout& row, ComboBox& list, QWidget* parent);
+    QWidget* buildRadioButton(const ControlLayout& row, RadioButton& radio, QWidget* parent);
+    QWidget* buildButton(const ControlLayout& row, Button& button, QWidget* parent);
+    QWidget* buildMemo(const ControlLayout& row, const Memo& memo, QWidget* parent);
+    // The form's page of a table's page; null for the window.
+    const TabSheet* sheetOf(TabSheet TForm1::*page) const;
     void wireTimer();
     void tick();
     void runOverdueTick();
@@ -100,12 +105,13 @@ private:
     // reader appears.
     void accessibilityActiveChanged(bool active) override;
     void buildPagesForReader();
-    void refreshSpokenNames(std::string_view label);
+    // The spoken names that the label's caption gives.
+    void refreshSpokenNames(const Label& label);
     void refreshSpokenTexts();
     lang::Language spokenLanguage() const;
     // A result of the page on screen changed, or a key of the page was pressed: the results are
     // said once the user pauses.
-    void resultsTouched(std::string_view page);
+    void resultsTouched(TabSheet TForm1::*page);
     void sayResults();
     // The user changed the page: the focus, when it was on the page, goes to the new page's
     // first control.
@@ -118,14 +124,12 @@ private:
     // Sets the control's view hook, which the model calls after each visible change, and runs it
     // once to bring the widget in line.
     void hook(Control& control, std::function<void()> update);
-    template <class T>
-    T& model(std::string_view name) const;
 
     TForm1& form_;
     FontBook fonts_;
     QTabWidget* tabs_ = nullptr;
     std::vector<Page> pages_;
-    std::unordered_map<std::string_view, QWidget*> widgets_;
+    std::unordered_map<const Control*, QWidget*> widgets_;
     std::vector<Control*> hooked_;
     QTimer timer1_;
     SpokenNotice* notice_ = nullptr;
