@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "../settings/child_process.h"
+#include "../support/processes.h"
 
 namespace {
 
 using tolvane::prepareStandardStreams;
 using tolvane::writeStandardError;
 using tolvane::fixtures::inChild;
+using tolvane::testing::fillUntilFull;
 
 bool isDevNull(int fd) {
     struct stat of {
@@ -59,19 +61,6 @@ struct Stopped {
     int otherEnd = -1;
 };
 
-// Fills what a writer may put into fd before it would have to wait.
-void fill(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    const std::string block(4096, 'x');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    // The last few bytes of a terminal's buffer take single bytes only.
-    while (::write(fd, "x", 1) > 0) {
-    }
-    ::fcntl(fd, F_SETFL, flags);
-}
-
 Stopped stoppedStream(const std::string& kind) {
     Stopped s;
     int fds[2] = {-1, -1};
@@ -82,17 +71,17 @@ Stopped stoppedStream(const std::string& kind) {
             ::close(s.otherEnd);
             s.otherEnd = -1;
         } else {
-            fill(s.writeEnd);
+            fillUntilFull(s.writeEnd);
         }
     } else if (kind == "full terminal") {
         int master = -1, slave = -1;
         if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return s;
         s = {slave, master};
-        fill(s.writeEnd);
+        fillUntilFull(s.writeEnd);
     } else if (kind == "full socket") {
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return s;
         s = {fds[0], fds[1]};
-        fill(s.writeEnd);
+        fillUntilFull(s.writeEnd);
     }
     return s;
 }

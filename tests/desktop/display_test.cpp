@@ -4,6 +4,8 @@
 
 #include "app/view/display.h"
 
+#include "../support/processes.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -198,11 +200,6 @@ public:
     void resume() { ::kill(pid_, SIGCONT); }
 
 protected:
-    // In the child: the server's own log is not the test's.
-    static void quiet() {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
-    }
     pid_t pid_ = -1;
 };
 
@@ -210,24 +207,9 @@ protected:
 class Xvfb : public Server {
 public:
     std::string start() {
-        int fds[2];
-        if (::pipe(fds) != 0) return {};
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            quiet();
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", nullptr);
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        char c = 0;
-        pollfd ready{fds[0], POLLIN, 0};
-        // As long as only a hang would take.
-        while (::poll(&ready, 1, 60000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        return number.empty() ? std::string() : ":" + number;
+        const tolvane::testing::StartedXvfb server = tolvane::testing::startXvfb();
+        pid_ = server.pid;
+        return server.display;
     }
 };
 

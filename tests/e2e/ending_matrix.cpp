@@ -23,6 +23,7 @@
 
 #include "app/form.h"
 // Before the X11 headers, whose macros would clash with the layout's names.
+#include "../support/processes.h"
 #include "places.h"
 
 #include <X11/Xlib.h>
@@ -278,28 +279,10 @@ std::string readFile(const fs::path& path) {
 class Display {
 public:
     Display() {
-        int fds[2];
-        if (::pipe(fds) != 0) throw std::runtime_error("no pipe");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // Gone with the driver, however it ends.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::close(fds[0]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        char c = 0;
-        pollfd ready{fds[0], POLLIN, 0};
-        while (::poll(&ready, 1, 60000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (number.empty()) throw std::runtime_error("Xvfb did not start");
-        name_ = ":" + number;
+        const tolvane::testing::StartedXvfb server = tolvane::testing::startXvfb();
+        pid_ = server.pid;
+        if (server.display.empty()) throw std::runtime_error("Xvfb did not start");
+        name_ = server.display;
         driver_ = std::make_unique<XDriver>(name_);
     }
     ~Display() { end(); }
@@ -357,7 +340,7 @@ public:
                     ::close(keep_);
                     keep_ = -1;
                 } else {
-                    fill(give_);
+                    tolvane::testing::fillUntilFull(give_);
                 }
                 break;
         }
@@ -401,17 +384,6 @@ public:
     }
 
 private:
-    static void fill(int fd) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-        const std::string block(4096, 'x');
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        while (::write(fd, "x", 1) > 0) {
-        }
-        ::fcntl(fd, F_SETFL, flags);
-    }
-
     void readTerminal() {
         char buffer[1024];
         while (!stop_) {
