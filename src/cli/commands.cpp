@@ -108,11 +108,19 @@ auto read(std::string_view option, std::string_view text, Read&& reader) {
 
 std::int32_t integer(std::string_view text) { return calc::parseInteger(text); }
 
+// An audio stream's rate: any whole number a stream can have, beyond the window's list too; a
+// rate below 0 would give the video the room of a stream that takes none.
+std::int32_t audioRate(std::string_view text) {
+    const std::int32_t rate = calc::parseInteger(text);
+    if (rate < 0) throw Error(concat({"'", text, "' is no audio bitrate (0 or more)"}));
+    return rate;
+}
+
 // The audio streams, as many as given; the others count 0, like "None Sound".
 calc::AudioRates audioRates(const Options& options) {
     calc::AudioRates rates{};
     const auto given = options.values("audio");
-    for (std::size_t i = 0; i < given.size(); ++i) rates[i] = read("audio", given[i], integer);
+    for (std::size_t i = 0; i < given.size(); ++i) rates[i] = read("audio", given[i], audioRate);
     return rates;
 }
 
@@ -255,7 +263,8 @@ std::string helpText() {
          "  --size MB        the size to fill, in MB of 1024 x 1024 bytes\n"
          "  --media N        the size of a preset of the window's list:\n",
          mediaList(),
-         "  --audio KBIT     an audio stream's bitrate in kbit/s; up to three streams\n"
+         "  --audio KBIT     an audio stream's bitrate in kbit/s, 0 or more; up to three\n"
+         "                   streams\n"
          "  --video KBIT     the video bitrate in kbit/s\n"
          "  --width PIXELS   the frame width\n"
          "  --aspect A       a preset aspect ratio of the window's list, width to height:\n"

@@ -12,7 +12,6 @@
 
 #include "base/standard_streams.h"
 #include "cli/commands.h"
-#include "cli/locale.h"
 
 namespace tolvane::cli {
 namespace {
@@ -70,12 +69,12 @@ bool forTerminal(int argc, const char* const argv[]) {
     return std::ranges::find(qtOptions, name) == std::end(qtOptions);
 }
 
-int runInTerminal(int argc, const char* const argv[]) {
+int runInTerminal(int argc, const char* const argv[], char decimalSeparator) {
     // A reader that went away must not end the command unreported: the write then fails with EPIPE
     // and is reported like any other.
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    const Reply reply = run(args, localeDecimalSeparator());
+    const Reply reply = run(args, decimalSeparator);
     // A standard output the starter closed was put on /dev/null before anything else ran; the
     // result written there would be lost without a word.
     const bool lost = !reply.out.empty() && closedAtStart(STDOUT_FILENO);

@@ -12,8 +12,9 @@ namespace tolvane::cli {
 // does.
 bool forTerminal(int argc, const char* const argv[]);
 
-// Runs the command line and writes its output. Returns the exit status; standard output that
+// Runs the command line and writes its output, reading and writing numbers with the window's
+// decimal separator for the same environment. Returns the exit status; standard output that
 // cannot be written (closed, full, a reader gone) is reported on standard error with status 1.
-int runInTerminal(int argc, const char* const argv[]);
+int runInTerminal(int argc, const char* const argv[], char decimalSeparator);
 
 }  // namespace tolvane::cli

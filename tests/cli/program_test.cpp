@@ -27,9 +27,10 @@ using namespace tolvane::page_cases;
 using fixtures::Ran;
 using fixtures::Stdout;
 
-// A scratch folder for the whole program, with the decimal-comma locale generated into a folder
-// of its own (LOCPATH): the system need not have generated it, and the test changes nothing
-// outside its folder.
+// A scratch folder for the whole program, with locales generated into a folder of its own
+// (LOCPATH): the system need not have generated them, and the test changes nothing outside its
+// folder. ru_RU has a decimal comma everywhere; fr_CH and es_PE are locales where the C library's
+// data and Qt's disagree about it.
 class Scratch : public ::testing::Environment {
 public:
     static inline fs::path root, locales, work, home;
@@ -38,14 +39,15 @@ public:
         root = fs::temp_directory_path() / ("tolvane-cli-" + std::to_string(::getpid()));
         locales = root / "locales", work = root / "work", home = root / "home";
         for (const auto& dir : {root, locales, work, home}) fs::create_directories(dir);
-        // Named as locale-gen names the locales it generates.
-        const Ran made = fixtures::runProgram(
-            TOLVANE_LOCALEDEF, {"-i", "ru_RU", "-f", "UTF-8", locales / "ru_RU.utf8"}, {}, root,
-            root);
-        ASSERT_TRUE(fs::exists(locales / "ru_RU.utf8" / "LC_NUMERIC"))
-            << "localedef could not make ru_RU.UTF-8 (Debian's package 'locales' holds its "
-               "source): "
-            << made.err;
+        for (const std::string name : {"ru_RU", "fr_CH", "es_PE"}) {
+            // Named as locale-gen names the locales it generates.
+            const fs::path made = locales / (name + ".utf8");
+            const Ran run = fixtures::runProgram(TOLVANE_LOCALEDEF,
+                                                 {"-i", name, "-f", "UTF-8", made}, {}, root, root);
+            ASSERT_TRUE(fs::exists(made / "LC_NUMERIC"))
+                << "localedef could not make " << name
+                << ".UTF-8 (Debian's package 'locales' holds its source): " << run.err;
+        }
     }
     void TearDown() override { fs::remove_all(root); }
 };
@@ -363,34 +365,60 @@ TEST(TerminalCommandsAsAProgram, StandardOutputThatCannotBeWrittenIsReportedWith
     }
 }
 
-TEST(TerminalCommandsAsAProgram, TheSeparatorIsTheWindowsWhereverTheLocaleIsGenerated) {
+// The commands read and write numbers with the window's separator, whichever variable names the
+// locale, whether the system has generated it or not, and where the C library's own data says
+// otherwise (fr_CH: a full stop there, a comma in Qt's; es_PE: the other way round).
+TEST(TerminalCommandsAsAProgram, TheSeparatorIsTheWindowsInEveryLocale) {
     struct Case {
         std::vector<std::string> environment;
-        std::string separators;  // the window's, then the commands'
+        char window;  // the separator Qt's locale data gives the window there
     };
     const std::vector<Case> cases{
-        {{}, ".."},
-        {{"LC_ALL=C"}, ".."},
-        {{"LANG=POSIX"}, ".."},
-        {{"LANG=ru_RU.UTF-8"}, ",,"},
-        {{"LANG=ru_RU.utf8"}, ",,"},
-        {{"LC_NUMERIC=ru_RU.UTF-8", "LANG=C"}, ",,"},
-        {{"LC_ALL=ru_RU.UTF-8", "LC_NUMERIC=C"}, ",,"},
-        {{"LC_ALL=C", "LANG=ru_RU.UTF-8"}, ".."},
-        {{"LC_ALL=", "LC_NUMERIC=ru_RU.UTF-8"}, ",,"},
-        {{"LANG=ru_RU.UTF-8", "LC_NUMERIC=POSIX"}, ".."},
-        // A locale the system has not generated: the window has Qt's own data for it; the
-        // commands read the C library's, which has none, as every command in that terminal does.
-        {{"LANG=de_DE.UTF-8"}, ",."},
+        {{}, '.'},
+        {{"LC_ALL=C"}, '.'},
+        {{"LANG=POSIX"}, '.'},
+        {{"LANG=ru_RU.UTF-8"}, ','},
+        {{"LANG=ru_RU.utf8"}, ','},
+        {{"LC_NUMERIC=ru_RU.UTF-8", "LANG=C"}, ','},
+        {{"LC_ALL=ru_RU.UTF-8", "LC_NUMERIC=C"}, ','},
+        {{"LC_ALL=C", "LANG=ru_RU.UTF-8"}, '.'},
+        {{"LC_ALL=", "LC_NUMERIC=ru_RU.UTF-8"}, ','},
+        {{"LANG=ru_RU.UTF-8", "LC_NUMERIC=POSIX"}, '.'},
+        {{"LANG=fr_CH.UTF-8"}, ','},
+        {{"LANG=es_PE.UTF-8"}, '.'},
+        // Not generated here.
+        {{"LANG=de_DE.UTF-8"}, ','},
+        {{"LANG=en_ZA.UTF-8"}, ','},
     };
     for (const Case& c : cases) {
         std::vector<std::string> environment = c.environment;
         environment.push_back("LOCPATH=" + Scratch::locales.string());
         std::string named;
         for (const auto& variable : c.environment) named += variable + " ";
-        const Ran run =
+        SCOPED_TRACE(named);
+        const Ran window =
             fixtures::runProgram(TOLVANE_SEPARATORS, {}, environment, Scratch::work, Scratch::root);
-        EXPECT_EQ(run.out, c.separators + "\n") << named << run.err;
+        EXPECT_EQ(window.out, std::string(1, c.window) + "\n") << window.err;
+
+        const char other = c.window == '.' ? ',' : '.';
+        const Ran read = tolvane(
+            {"frame-height", "--width", "720", "--ratio", std::string("133") + c.window + "33"},
+            environment);
+        EXPECT_EQ(read.status, 0) << read.err;
+        EXPECT_EQ(read.out, "540 544\n");
+        const Ran refused = tolvane(
+            {"frame-height", "--width", "720", "--ratio", std::string("133") + other + "33"},
+            environment);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.err, std::string("tolvane: --ratio: '133") + other +
+                                   "33' is not a valid floating point value.\n");
+        // A height too large for plain digits is written as the window writes it, with the same
+        // separator: 7.2E24 and some digits.
+        const Ran written =
+            tolvane({"frame-height", "--width", "720", "--ratio", "1E-20"}, environment);
+        EXPECT_EQ(written.status, 0) << written.err;
+        EXPECT_TRUE(written.out.starts_with(std::string("7") + c.window + "2")) << written.out;
+        EXPECT_EQ(written.out.find(other), std::string::npos) << written.out;
     }
 }
 

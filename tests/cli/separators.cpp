@@ -1,14 +1,11 @@
-// Prints the decimal separators that the window and the terminal commands take in the environment
-// this runs in: the window's from Qt's locale, the commands' from the C library's, each through
-// the code the program runs. One line, the window's first.
+// Prints the decimal separator that the window takes in the environment this runs in, through the
+// code the window runs; the terminal commands' test compares theirs with it.
 
 #include <cstdio>
 
 #include "app/view/desktop.h"
-#include "cli/locale.h"
 
 int main() {
-    std::printf("%c%c\n", tolvane::view::systemDecimalSeparator(),
-                tolvane::cli::localeDecimalSeparator());
+    std::printf("%c\n", tolvane::view::systemDecimalSeparator());
     return 0;
 }

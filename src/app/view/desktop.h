@@ -32,6 +32,9 @@ QPixmap readPicture(std::string_view resource, qreal devicePixelRatio = 1.0);
 // The locale's decimal point when it is one plain ASCII character that cannot be read as part
 // of a number, else the full stop.
 char decimalSeparatorFrom(QStringView decimalPoint);
+// The separator of the locale that LC_ALL, LC_NUMERIC or LANG names, from Qt's own locale data:
+// the same whether or not the system has generated that locale, and before any Qt object exists.
+// The window and the terminal commands both read and write numbers with it.
 char systemDecimalSeparator();
 
 // An error sink that shows each text in a modal critical box captioned with the application
