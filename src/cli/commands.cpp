@@ -75,11 +75,13 @@ Options::Options(std::string_view command, std::span<const Option> known,
         if (option == known.end())
             throw UsageError{concat({command, " takes no option '--", name, "'"})};
 
-        // The next argument is the value whatever it looks like: "--length -90" is a length.
+        // The next argument is the value whatever it looks like ("--length -90" is a length),
+        // unless it is an option itself: no number starts with two dashes, and "--length --size
+        // 700" lacks a length rather than having 700 too many.
         std::string_view value;
         if (equals != std::string_view::npos) {
             value = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
+        } else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
             value = args[++i];
         }
         if (value.empty()) throw UsageError{concat({"option '--", name, "' needs a value"})};

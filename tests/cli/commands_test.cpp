@@ -129,6 +129,7 @@ TEST(TerminalCommands, MistakesInTheCommandLineSayWhatAndEndWithStatus2) {
          "tolvane: option '--length' needs a value\n"},
         {{"video-rate", "--length", "", "--size", "700"},
          "tolvane: option '--length' needs a value\n"},
+        {{"video-rate", "--length", "--size", "700"}, "tolvane: option '--length' needs a value\n"},
         {{"video-rate", "--length", "90", "--length", "80", "--size", "700"},
          "tolvane: option '--length' is given more than once\n"},
         {{"disk-space", "--length", "90", "--video", "500", "--audio", "1", "--audio", "2",
