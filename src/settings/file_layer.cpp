@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@ int FileLayer::openat(int dir, const std::string& path, int flags, mode_t mode) 
 }
 
 int FileLayer::fstat(int fd, struct stat& info) { return ::fstat(fd, &info); }
+
+int FileLayer::fstatfs(int fd, struct statfs& info) { return ::fstatfs(fd, &info); }
 
 int FileLayer::fstatat(int dir, const std::string& path, struct stat& info, int flags) {
     return ::fstatat(dir, path.c_str(), &info, flags);

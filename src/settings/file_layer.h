@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
 
 #include <cstddef>
 #include <memory>
@@ -30,6 +31,8 @@ public:
     virtual int openat(int dir, const std::string& path, int flags, mode_t mode);
     virtual int fstat(int fd, struct stat& info);
     virtual int fstatat(int dir, const std::string& path, struct stat& info, int flags);
+    // The file system a descriptor (O_PATH included) is on.
+    virtual int fstatfs(int fd, struct statfs& info);
     // For the attributes the kernel keeps beside the mode (append-only, immutable).
     virtual int statx(int dir, const std::string& path, int flags, unsigned mask,
                       struct statx& info);

@@ -1,9 +1,11 @@
 #include "settings/settings_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <array>
@@ -91,10 +93,35 @@ private:
     int fd_;
 };
 
-void requireRecordFile(const struct stat& info) {
+// The kernel's own file systems show settings and switches of the running system as plain files
+// (/proc/sys/kernel/hostname); writing one acts on the system.
+bool onKernelFileSystem(FileLayer& files, int fd) {
+    struct statfs where {};
+    if (files.fstatfs(fd, where) != 0) return false;
+    switch (static_cast<unsigned long>(where.f_type)) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case SELINUX_MAGIC:
+        case SMACK_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case PSTOREFS_MAGIC:
+        case EFIVARFS_MAGIC:
+        case BINFMTFS_MAGIC:
+        case BPF_FS_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void requireRecordFile(FileLayer& files, int fd, const struct stat& info) {
     // Anything but a plain file (a pipe, a device, a socket, a directory) is not ours to read or
-    // write.
-    if (!S_ISREG(info.st_mode)) fail(EACCES);
+    // write, nor is a file of the kernel's own.
+    if (!S_ISREG(info.st_mode) || onKernelFileSystem(files, fd)) fail(EACCES);
     // A file without any write permission bit counts as read-only even for a user whom the system
     // would let write it (root), so that a save never overwrites a file the user protected.
     if ((info.st_mode & 0222) == 0) fail(EACCES);
@@ -118,7 +145,7 @@ int openRecordFile(FileLayer& files, Directory& directory, struct stat& info) {
     }
     const Descriptor name(files, node);
     if (files.fstat(node, info) != 0) fail(errno);
-    requireRecordFile(info);
+    requireRecordFile(files, node, info);
     if (directory.reopensDescriptors()) {
         const int fd = directory.reopen(node, O_RDWR);
         if (fd < 0) fail(errno);
@@ -132,7 +159,7 @@ int openRecordFile(FileLayer& files, Directory& directory, struct stat& info) {
     if (fd < 0) fail(errno);
     Descriptor file(files, fd);
     if (files.fstat(fd, info) != 0) fail(errno);
-    requireRecordFile(info);
+    requireRecordFile(files, fd, info);
     return file.release();
 }
 
@@ -386,7 +413,7 @@ int createByName(FileLayer& files, Directory& directory, struct stat& info, bool
     if (fd < 0) fail(errno);
     Descriptor file(files, fd);
     if (files.fstat(fd, info) != 0) fail(errno);
-    requireRecordFile(info);
+    requireRecordFile(files, fd, info);
     return file.release();
 }
 

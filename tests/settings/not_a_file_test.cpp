@@ -163,6 +163,18 @@ TEST(SettingsFileNotAFile, ALinkToADeviceIsRefusedWithoutTheDeviceBeingOpened) {
     }
 }
 
+// The kernel's own files look plain, and writing one acts on the system (/proc/sys/kernel/hostname
+// names the machine): a link to one is no settings file. The files tried here act on the probe
+// alone (its name, its timer slack), so that a program that failed the test would harm nothing.
+TEST(SettingsFileNotAFile, ALinkToAFileOfTheKernelsOwnIsRefusedUnopened) {
+    for (const char* file : {"/proc/self/comm", "/proc/self/timerslack_ns"}) {
+        SCOPED_TRACE(file);
+        WorkingDir dir;
+        std::filesystem::create_symlink(file, "Tolvane.ini");
+        expectRefusedUnopened(file, {"Tolvane.ini"});
+    }
+}
+
 // A terminal's master end tells whether its other end was ever opened: once the last opener of
 // the other end closes it, the master reads as hung up.
 TEST(SettingsFileNotAFile, ALinkToATerminalLeavesItsOpenCountAlone) {
