@@ -86,12 +86,14 @@ enum class Cause {
     Sighup,
     Storm,          // SIGTERM, SIGHUP and SIGINT until the end, as a session manager repeats itself
     DisplayLost,    // the X server ends under the program
+    FrozenDisplay,  // the X server stops answering under the program, then SIGTERM
     NoDisplay,      // no DISPLAY, no WAYLAND_DISPLAY
     SilentDisplay,  // an X server that takes the connection and never answers
 };
-constexpr std::array causes{
-    Cause::Close,  Cause::ExitButton, Cause::Destroy,     Cause::Sigterm,   Cause::Sigint,
-    Cause::Sighup, Cause::Storm,      Cause::DisplayLost, Cause::NoDisplay, Cause::SilentDisplay};
+constexpr std::array causes{Cause::Close,     Cause::ExitButton,   Cause::Destroy,
+                            Cause::Sigterm,   Cause::Sigint,       Cause::Sighup,
+                            Cause::Storm,     Cause::DisplayLost,  Cause::FrozenDisplay,
+                            Cause::NoDisplay, Cause::SilentDisplay};
 
 enum class State {
     Start,         // opening the display
@@ -114,8 +116,8 @@ constexpr std::array streams{Stream::Terminal, Stream::Closed, Stream::FullPipe,
 
 std::string_view nameOf(Cause cause) {
     constexpr std::array<std::string_view, causes.size()> names{
-        "close",  "exit-button", "destroy",      "sigterm",    "sigint",
-        "sighup", "storm",       "display-lost", "no-display", "silent-display"};
+        "close", "exit-button",  "destroy",        "sigterm",    "sigint",        "sighup",
+        "storm", "display-lost", "frozen-display", "no-display", "silent-display"};
     return names[static_cast<std::size_t>(cause)];
 }
 
@@ -156,10 +158,14 @@ std::optional<std::string_view> impossible(Cause cause, State state) {
     if (startCause != (state == State::Start))
         return startCause ? "without a display the program never gets past its start"
                           : "for this cause the start is the before-loop column";
-    if (state == State::BeforeLoop && !isSignal(cause))
-        return cause == Cause::DisplayLost
-                   ? "a display lost before the program holds it is a start without one"
-                   : "there is no window yet";
+    if (state == State::BeforeLoop && !isSignal(cause)) {
+        if (cause == Cause::DisplayLost)
+            return "a display lost before the program holds it is a start without one";
+        if (cause == Cause::FrozenDisplay)
+            return "a display that stops answering before the window is up is the start's silent "
+                   "display";
+        return "there is no window yet";
+    }
     if (cause == Cause::ExitButton &&
         (state == State::LoadBox || state == State::RestoreBox || state == State::TypingBox))
         return "a modal box blocks the window's buttons";
@@ -173,7 +179,8 @@ std::optional<std::string_view> impossible(Cause cause, State state) {
 
 Expected expected(Cause cause, State state) {
     const bool forced = isSignal(cause);
-    const bool lost = cause == Cause::DisplayLost;
+    // The display goes: lost, or frozen and then cut off by the program after a signal.
+    const bool gone = cause == Cause::DisplayLost || cause == Cause::FrozenDisplay;
     switch (state) {
         case State::Start:
             // The no-display line, nothing touched.
@@ -187,23 +194,25 @@ Expected expected(Cause cause, State state) {
         case State::DuringSave:
             return {0, Saved::Yes, 0, false};
         case State::LoadBox:
-            // The box's text follows the save, unless the display took the box with it.
-            return {0, Saved::Yes, lost ? 0 : 1, false};
+            // The box's text follows the save.
+            return {0, Saved::Yes, 1, false};
         case State::RestoreBox:
-            // A restore cut short by the lost display has put only some values in place.
-            if (lost) return {0, Saved::No, 0, false};
+            // A restore cut short by the display's going has put only some values in place. A
+            // frozen display may let the signal's end close the box first, and the restore then
+            // finishes and is saved.
+            if (cause == Cause::DisplayLost) return {0, Saved::No, 1, false};
+            if (cause == Cause::FrozenDisplay) return {0, Saved::Either, 1, false};
             return {0, Saved::Yes, 1, false};
         case State::TypingBox:
             // The letter fails the save. A close writes the text of the box it dismissed and
-            // shows the save's error in a box; a signal writes both texts; a lost display, which
-            // took the box with it, the save's.
-            if (lost) return {0, Saved::No, 1, false};
-            if (forced) return {0, Saved::No, 2, false};
+            // shows the save's error in a box; where no box can be shown any more, both texts
+            // are written.
+            if (forced || gone) return {0, Saved::No, 2, false};
             return {0, Saved::No, 1, true};
         case State::CloseTimeBox:
             // The window it was shown over had already closed.
             if (cause == Cause::Destroy) return {0, Saved::No, 0, true};
-            return {0, Saved::No, lost ? 0 : 1, false};
+            return {0, Saved::No, 1, false};
     }
     return {};
 }
@@ -728,7 +737,8 @@ void Matrix::runCell(const Cell& cell, int index) {
 
     // Each cell that ends its server has one of its own.
     own_.reset();
-    const bool ownServer = cell.cause == Cause::DisplayLost || cell.cause == Cause::SilentDisplay;
+    const bool ownServer = cell.cause == Cause::DisplayLost || cell.cause == Cause::FrozenDisplay ||
+                           cell.cause == Cause::SilentDisplay;
     if (ownServer) own_ = std::make_unique<Display>();
     Display* display = ownServer ? own_.get() : &shared();
     std::optional<std::string> displayName = display->name();
@@ -843,6 +853,10 @@ void Matrix::drive(const Cell& cell, const Expected& want, const Records& record
         }
         case Cause::DisplayLost:
             display->end();
+            break;
+        case Cause::FrozenDisplay:
+            display->silence();
+            run.signal(SIGTERM);
             break;
         case Cause::NoDisplay:
         case Cause::SilentDisplay:

@@ -28,8 +28,8 @@ start_program() {
     log_pid=$!
     log="$work/app.pipe"
   fi
-  (cd "$work/run" && ulimit -f "$file_size_limit" && QT_QPA_PLATFORM=xcb exec "$program") \
-    >"$log" 2>&1 &
+  (cd "$work/run" && ulimit -f "$file_size_limit" && trap "$ignored_signals" HUP INT &&
+    QT_QPA_PLATFORM=xcb exec "$program") >"$log" 2>&1 &
   app_pid=$!
   window=$("$xdrive" find "$title" 60000) || fail "no window titled '$title'"
 }
@@ -106,8 +106,16 @@ first_start_record="000000005a0000000100000008000000000000008a020000150000000100
 # In 512-byte blocks; one scenario starts the program under a limit that no save fits in.
 file_size_limit=unlimited log_pid=""
 [ "$scenario" = file_size_limit_is_reported ] && file_size_limit=0
+# As nohup and a shell's background job start it: SIGHUP and SIGINT ignored ('' ignores, '-' is
+# the default action).
+ignored_signals=-
+[ "$scenario" = ignored_signals_stay_ignored ] && ignored_signals=''
 
 start_display
+# A folder at the name: the load fails with a box, and so does every save.
+case $scenario in
+  *_from_load_box_reports_failed_save) mkdir -p "$work/run/Tolvane.ini" ;;
+esac
 start_program
 
 case $scenario in
@@ -183,6 +191,30 @@ case $scenario in
     "$xdrive" gone "$window" 60000 || fail "the window stayed open"
     "$xdrive" find Tolvane 60000 >/dev/null || fail "no error box for the failed save"
     signal_ends_box "${scenario%%_*}" 1
+    ;;
+  ignored_signals_stay_ignored)
+    # The terminal that started it under nohup closes, Ctrl-C reaches its background job: the
+    # program goes on, and SIGTERM still ends it with the save.
+    wait_for_restore
+    kill -HUP "$app_pid"
+    kill -INT "$app_pid"
+    type_length 61
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended on a signal that was ignored"
+    kill -TERM "$app_pid"
+    expect_exit_zero
+    expect_length_saved 3d000000
+    ;;
+  close_from_load_box_reports_failed_save | destroy_from_load_box_reports_failed_save)
+    # The window goes while the box of the failed load is shown, before the application's loop
+    # has ever run: the box's text and then the failed save's go to standard error.
+    box=$("$xdrive" find Tolvane 60000) || fail "no error box for the failed load"
+    "$xdrive" "${scenario%%_*}" "$window" || fail "cannot ${scenario%%_*} the window"
+    expect_exit_zero
+    count=$(grep -cxF "Tolvane: File access denied." "$work/app.log")
+    [ "$count" -eq 2 ] || fail "the message is on standard error $count times, not 2"
+    [ -d "$work/run/Tolvane.ini" ] || fail "the folder at the name is gone"
+    leftovers=$(cd "$work/run" && ls -A | grep -vx 'Tolvane.ini')
+    [ -z "$leftovers" ] || fail "files left beside the settings: $leftovers"
     ;;
   *)
     fail "unknown scenario"

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <utility>
@@ -194,10 +195,12 @@ constexpr std::array<int, 3> endingSignals{SIGTERM, SIGINT, SIGHUP};
 // process has ended.
 std::array<int, 2> signalPipe{-1, -1};
 volatile std::sig_atomic_t signalReceived = 0;
+std::atomic<void (*)() noexcept> handlerHook{nullptr};
 
 void onEndingSignal(int) {
     const int saved = errno;
     signalReceived = 1;
+    if (const auto hook = handlerHook.load()) hook();
     const char byte = 1;
     // Full after a storm of signals: one byte waiting is as good as many.
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
@@ -216,8 +219,16 @@ TerminationSignals::TerminationSignals() {
     // Every handler blocks the others, so a storm of them never nests.
     for (const int signal : endingSignals) sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
-    for (const int signal : endingSignals) ::sigaction(signal, &action, nullptr);
+    for (const int signal : endingSignals) {
+        // A signal ignored when the program was started stays ignored: that is what nohup asks
+        // for with SIGHUP, and a shell that starts a job in the background with SIGINT.
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
 }
+
+void TerminationSignals::alsoInHandler(void (*hook)() noexcept) { handlerHook.store(hook); }
 
 void TerminationSignals::listen(std::function<void()> onSignal) {
     if (signalPipe[1] < 0) return;

@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -403,11 +404,18 @@ std::string noDisplayLine(const DisplaySetting& setting, const Diagnosis& diagno
 // --- The watch ---
 
 struct DisplayWatch::State {
+    State() { ::sem_init(&armed, 0, 0); }
+    ~State() { ::sem_destroy(&armed); }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
     DisplaySetting setting;
     std::function<void(const std::string&)> onSilence;
     std::mutex mutex;
     std::condition_variable wake;
     bool done = false;
+    // Posted by arm(), which a signal handler may call: a semaphore is what it may touch.
+    sem_t armed{};
 };
 
 namespace {
@@ -421,14 +429,18 @@ std::chrono::nanoseconds cpuTimeOf(clockid_t clock) {
 }  // namespace
 
 DisplayWatch::DisplayWatch(DisplaySetting setting,
-                           std::function<void(const std::string& line)> onSilence)
+                           std::function<void(const std::string& line)> onSilence, From from)
     : state_(std::make_shared<State>()) {
     state_->setting = std::move(setting);
     state_->onSilence = std::move(onSilence);
     clockid_t clock{};
     if (::pthread_getcpuclockid(::pthread_self(), &clock) != 0) return;
     try {
-        std::thread([state = state_, clock] {
+        std::thread([state = state_, clock, from] {
+            if (from == From::armed) {
+                while (::sem_wait(&state->armed) != 0 && errno == EINTR) {
+                }
+            }
             using Clock = std::chrono::steady_clock;
             // Waiting: less than this much work in a whole tick.
             constexpr auto tick = milliseconds(250);
@@ -460,10 +472,14 @@ DisplayWatch::DisplayWatch(DisplaySetting setting,
     }
 }
 
+void DisplayWatch::arm() noexcept { ::sem_post(&state_->armed); }
+
 DisplayWatch::~DisplayWatch() {
     const std::lock_guard lock(state_->mutex);
     state_->done = true;
     state_->wake.notify_all();
+    // A watch still waiting to be armed wakes to find it done.
+    ::sem_post(&state_->armed);
 }
 
 // --- The application object ---
@@ -521,6 +537,8 @@ void passMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 }
 
 }  // namespace
+
+const DisplaySetting* openedDisplaySetting() { return startSetting; }
 
 std::unique_ptr<QApplication> openApplication(int& argc, char** argv) {
     static const DisplaySetting setting = [&] {

@@ -25,6 +25,10 @@ namespace tolvane::view {
 // waiting for it.
 std::unique_ptr<QApplication> openApplication(int& argc, char** argv);
 
+struct DisplaySetting;
+// The setting openApplication() opened the display with; nullptr before.
+const DisplaySetting* openedDisplaySetting();
+
 // What Qt reads to choose and open a platform, read the same way.
 struct DisplaySetting {
     // -platform or QT_QPA_PLATFORM when the user chose, with where it came from ("-platform",
@@ -86,12 +90,20 @@ std::string noDisplayLine(const DisplaySetting& setting, const Diagnosis& diagno
 // and when the one it waits on does not answer, onSilence gets the no-display line. A thread that
 // is working, however slowly (a loaded machine, a start under valgrind), is never judged; a
 // display that answers, however late, is left to Qt.
+//
+// A watch made to wait starts watching only once armed, from then until its destruction; until
+// then its thread sleeps and costs nothing.
 class DisplayWatch {
 public:
-    DisplayWatch(DisplaySetting setting, std::function<void(const std::string& line)> onSilence);
+    enum class From { now, armed };
+    DisplayWatch(DisplaySetting setting, std::function<void(const std::string& line)> onSilence,
+                 From from = From::now);
     ~DisplayWatch();
     DisplayWatch(const DisplayWatch&) = delete;
     DisplayWatch& operator=(const DisplayWatch&) = delete;
+
+    // Starts a watch made to wait; again does nothing. Safe in a signal handler.
+    void arm() noexcept;
 
     // How long a display may stay silent before it counts as never answering.
     static constexpr std::chrono::seconds answerTimeout{4};

@@ -1,5 +1,6 @@
 #include "app/view/ending.h"
 
+#include <sys/socket.h>
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/view/display.h"
 #include "base/standard_streams.h"
 
 namespace tolvane::view {
@@ -106,6 +108,11 @@ private:
 
 // --- The end of the session ---
 
+namespace {
+// Set on a box whose text the end has kept, so that it is written once.
+constexpr const char* textTaken = "tolvaneTextTaken";
+}  // namespace
+
 Ending::Ending() {
     // The end is this class's business: Qt's last-window rule can be cancelled by a list that
     // opens before its quit event is delivered.
@@ -117,12 +124,16 @@ void Ending::watch(QWidget& window) {
     window_->installEventFilter(this);
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
         windowEvents_ = std::make_unique<WindowEvents>(x11->connection(), *this);
+        watchDisplayWhileEnding(xcb_get_file_descriptor(x11->connection()));
         qApp->installNativeEventFilter(windowEvents_.get());
     }
 }
 
 Ending::~Ending() {
     if (savingOnExit_ == this) savingOnExit_ = nullptr;
+    // A handler on another thread may have the watch in hand; it lets go within instructions.
+    armedBySignal_.store(nullptr);
+    while (inSignalArrived_.load() != 0) std::this_thread::yield();
     if (windowEvents_) qApp->removeNativeEventFilter(windowEvents_.get());
     if (inputStopped_) qApp->removeEventFilter(this);
 }
@@ -153,11 +164,38 @@ void Ending::closeRequested() {
 
 void Ending::endNow() {
     state_ = State::Forced;
+    if (endWatch_) endWatch_->arm();
     stopInput();
     dismissBoxes();
     closePopups();
     if (window_) window_->hide();
     QCoreApplication::exit(0);
+}
+
+// Qt waits for the X server's answer to many a request (where the pointer is, when a box or the
+// window hides; a shared image, when one paints): a server that has stopped answering (frozen,
+// or at the far end of a link that died without a word) keeps the program in that wait for good,
+// where no signal's end can reach it. From the first termination signal on, the server is asked,
+// as at the start, whenever the program has been waiting a whole second; when it does not
+// answer, the connection is cut. Qt's wait then returns, and the end goes on as it does when the
+// display is lost: the save, then status 0.
+void Ending::watchDisplayWhileEnding(int x11Socket) {
+    const DisplaySetting* opened = openedDisplaySetting();
+    if (endWatch_ || x11Socket < 0 || !opened) return;
+    DisplaySetting setting = *opened;
+    // Only the display the program holds.
+    setting.platform = "xcb";
+    setting.platformSource = "QT_QPA_PLATFORM";
+    endWatch_ = std::make_unique<DisplayWatch>(
+        std::move(setting), [x11Socket](const std::string&) { ::shutdown(x11Socket, SHUT_RDWR); },
+        DisplayWatch::From::armed);
+    armedBySignal_.store(endWatch_.get());
+}
+
+void Ending::signalArrived() noexcept {
+    ++inSignalArrived_;
+    if (DisplayWatch* watch = armedBySignal_.load()) watch->arm();
+    --inSignalArrived_;
 }
 
 void Ending::saveOnExit(std::function<void()> save) {
@@ -177,14 +215,24 @@ void Ending::processExiting() {
     if (!ending || std::this_thread::get_id() != ending->exitThread_) return;
     savingOnExit_ = nullptr;
     ending->state_ = State::Forced;
+    // A box still open when the display went can be read no more: its text is written after the
+    // save, as a signal's end writes it.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && box->isVisible() && !box->property(textTaken).toBool())
+            ending->deferred_.push_back(box->text().toStdString());
+    }
     ending->exitSave_();
     ending->writeDeferred();
     // The display is gone; the rest of Qt's clean-up has nothing left to do for the user.
     std::_Exit(0);
 }
 
-void Ending::loopEnded() {
-    if (state_ != State::Forced) state_ = State::Closed;
+void Ending::loopEnded(bool looped) {
+    // An end asked for before the application's loop ever ran (the window closed from the box of
+    // a failed load) leaves Qt refusing every loop from then on: a box of the save would vanish
+    // unread, so its text goes to the standard error stream, after the save.
+    if (state_ != State::Forced && looped) state_ = State::Closed;
 }
 
 void Ending::writeDeferred() {
@@ -226,6 +274,7 @@ void Ending::dismissBoxes() {
         if (!modal) break;
         if (auto* box = qobject_cast<QMessageBox*>(modal.data())) {
             texts.push_back(box->text().toStdString());
+            box->setProperty(textTaken, true);
             box->done(QMessageBox::Ok);
         } else {
             modal->close();

@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace tolvane::view {
+
+class DisplayWatch;
 
 // An error that no box can show any more, on the standard error stream: "Tolvane: <text>".
 void writeError(const std::string& text);
@@ -42,12 +45,16 @@ public:
     // returns. Again and again if asked so.
     void endNow();
 
+    // Called from the termination signals' handler, before any event loop could see the signal:
+    // the program may be waiting on a display that no longer answers. Safe in a signal handler.
+    static void signalArrived() noexcept;
+
     // Whether the end has begun; no event loop may be entered then.
     bool begun() const { return state_ != State::Running; }
 
-    // To be called when the main event loop has returned, or would have been entered once the end
-    // had begun: the close-time save comes next.
-    void loopEnded();
+    // To be called when the main event loop has returned (looped), or would have been entered once
+    // the end had begun: the close-time save comes next.
+    void loopEnded(bool looped);
 
     // Whether an error must wait for the end rather than open a box: the end was forced, or the
     // event loops are unwinding and could not run one.
@@ -78,6 +85,7 @@ private:
     void closeRequested();
     void dismissBoxes();
     void stopInput();
+    void watchDisplayWhileEnding(int x11Socket);
     bool inWindow(const QObject* object) const;
 
     QWidget* window_ = nullptr;
@@ -87,6 +95,10 @@ private:
     std::unique_ptr<WindowEvents> windowEvents_;
     std::function<void()> exitSave_;
     std::thread::id exitThread_;
+    // The watch on the X server while a forced end runs, armed by the end or by the signal.
+    std::unique_ptr<DisplayWatch> endWatch_;
+    static inline std::atomic<DisplayWatch*> armedBySignal_{nullptr};
+    static inline std::atomic<int> inSignalArrived_{0};
     static inline Ending* savingOnExit_ = nullptr;
 };
 

@@ -27,6 +27,7 @@ int runProgram(int argc, char* argv[], const ProgramHooks& hooks) {
 
     Ending ending;
     endingSignals.listen([&ending] { ending.endNow(); });
+    TerminationSignals::alsoInHandler(&Ending::signalArrived);
 
     QPointer<MainWindow> boxParent;
     const ErrorSink box = errorBoxSink(
@@ -51,9 +52,10 @@ int runProgram(int argc, char* argv[], const ProgramHooks& hooks) {
     // A signal that came while the toolkit started has found no loop to end yet.
     if (endingSignals.received()) ending.endNow();
     if (!ending.begun()) window.show();
-    if (!ending.begun()) QApplication::exec();
+    const bool looped = !ending.begun();
+    if (looped) QApplication::exec();
 
-    ending.loopEnded();
+    ending.loopEnded(looped);
     Ending::closePopups();
     form.destroy();
     ending.saveOnExit({});
