@@ -122,7 +122,9 @@ Ending::Ending() {
 void Ending::watch(QWidget& window) {
     window_ = &window;
     window_->installEventFilter(this);
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    // Qt's offscreen platform answers as X11 too, with no connection.
+    if (x11 && x11->connection()) {
         windowEvents_ = std::make_unique<WindowEvents>(x11->connection(), *this);
         watchDisplayWhileEnding(xcb_get_file_descriptor(x11->connection()));
         qApp->installNativeEventFilter(windowEvents_.get());
