@@ -154,24 +154,16 @@ void expectRefusedUnopened(const std::string& thing, const std::set<std::string>
     EXPECT_EQ(names, entries);
 }
 
-TEST(SettingsFileNotAFile, ALinkToADeviceIsRefusedWithoutTheDeviceBeingOpened) {
-    for (const char* device : {"/dev/null", "/dev/zero"}) {
-        SCOPED_TRACE(device);
-        WorkingDir dir;
-        std::filesystem::create_symlink(device, "Tolvane.ini");
-        expectRefusedUnopened(device, {"Tolvane.ini"});
-    }
-}
-
-// The kernel's own files look plain, and writing one acts on the system (/proc/sys/kernel/hostname
-// names the machine): a link to one is no settings file. The files tried here act on the probe
+// Devices, and the kernel's own files, which look plain and act on the system when written
+// (/proc/sys/kernel/hostname names the machine). The files of /proc tried here act on the probe
 // alone (its name, its timer slack), so that a program that failed the test would harm nothing.
-TEST(SettingsFileNotAFile, ALinkToAFileOfTheKernelsOwnIsRefusedUnopened) {
-    for (const char* file : {"/proc/self/comm", "/proc/self/timerslack_ns"}) {
-        SCOPED_TRACE(file);
+TEST(SettingsFileNotAFile, ALinkToADeviceOrAKernelFileIsRefusedWithoutBeingOpened) {
+    for (const char* thing :
+         {"/dev/null", "/dev/zero", "/proc/self/comm", "/proc/self/timerslack_ns"}) {
+        SCOPED_TRACE(thing);
         WorkingDir dir;
-        std::filesystem::create_symlink(file, "Tolvane.ini");
-        expectRefusedUnopened(file, {"Tolvane.ini"});
+        std::filesystem::create_symlink(thing, "Tolvane.ini");
+        expectRefusedUnopened(thing, {"Tolvane.ini"});
     }
 }
 
