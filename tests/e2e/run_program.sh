@@ -50,19 +50,6 @@ wait_for_restore() {
   settled
 }
 
-# Waits for the end for as long as only a hang would take.
-expect_exit_zero() {
-  for _ in $(seq 600); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end"
-  wait "$app_pid"
-  local status=$?
-  app_pid=""
-  [ "$status" -eq 0 ] || fail "exit status $status"
-}
-
 settings_hex() { od -An -tx1 -v "$work/run/Tolvane.ini" | tr -d ' \n'; }
 
 # Field 1 of the record, the length on the VideoRate page, as little-endian hex.
@@ -161,8 +148,8 @@ case $scenario in
     # The X server ends, as it may when a session ends, before anyone closes the window.
     wait_for_restore
     type_length 66
-    kill "$xvfb_pid" && wait "$xvfb_pid"
-    xvfb_pid=""
+    kill "$server_pid" && wait "$server_pid"
+    server_pid=""
     expect_exit_zero
     expect_length_saved 42000000
     ;;

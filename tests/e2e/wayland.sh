@@ -9,16 +9,9 @@
 set -uo pipefail
 
 program=$(realpath "$1") screen_change=$(realpath "$2")
-work=$(mktemp -d)
-weston_pid="" app_pid=""
-
-cleanup() {
-  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
-  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap "exit 1" INT TERM HUP
+# The scratch folder, the server's and the program's ends, and expect_exit_zero.
+# shellcheck source=xvfb_session.sh
+. "$(dirname "$0")/xvfb_session.sh"
 
 fail() {
   echo "FAIL (Wayland): $*" >&2
@@ -44,7 +37,7 @@ unset DISPLAY QT_QPA_PLATFORM
 # The debug protocol lets the screenshooter in; pixman draws what it shoots.
 weston --backend=headless-backend.so --use-pixman --debug --no-config --idle-time=0 \
   --width=800 --height=600 --socket="$WAYLAND_DISPLAY" --log="$work/weston.log" 2>/dev/null &
-weston_pid=$!
+server_pid=$!
 # As long as only a hang would take. The desktop is drawn once two shots in a row agree.
 settled=0
 for _ in $(seq 600); do
@@ -74,15 +67,7 @@ done
 [ "$shown" -eq 1 ] || fail "no window came on screen (${changed:-0} pixels changed)"
 
 kill -TERM "$app_pid"
-for _ in $(seq 600); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "exit status $status"
+expect_exit_zero
 [ "$(stat -c %s "$work/run/Tolvane.ini")" -eq 64 ] || fail "Tolvane.ini is not a whole record"
 leftovers=$(cd "$work/run" && ls -A | grep -vx 'Tolvane.ini')
 [ -z "$leftovers" ] || fail "left in the working directory: $leftovers"
