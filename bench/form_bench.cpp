@@ -27,8 +27,8 @@ struct RestoredForm {
 
 // One keystroke per iteration, alternately a digit typed at the end of the edit and its removal:
 // each is a real change of the page's input and runs the page's calculation.
-void typeDigit(benchmark::State& state, tolvane::Edit TForm1::*edit,
-               tolvane::Label TForm1::*result) {
+void typeDigit(benchmark::State& state, tolvane::Edit TForm1::* edit,
+               tolvane::Label TForm1::* result) {
     RestoredForm f;
     tolvane::Edit& e = f.form.*edit;
     const std::string base = e.text();

@@ -294,14 +294,14 @@ void countInstructions(Subject& subject, const Platform& platform) {
 
 double median(const std::vector<double>& values) { return quantile(values, 0.5); }
 
-std::vector<double> figures(const Subject& subject, double Sample::*field) {
+std::vector<double> figures(const Subject& subject, double Sample::* field) {
     std::vector<double> values;
     for (const Sample& sample : subject.samples) values.push_back(sample.*field);
     return values;
 }
 
 // The program's figure over the bare window's, round by round.
-std::vector<double> ratios(const Subject& bare, const Subject& program, double Sample::*field) {
+std::vector<double> ratios(const Subject& bare, const Subject& program, double Sample::* field) {
     std::vector<double> values;
     for (std::size_t i = 0; i < bare.samples.size() && i < program.samples.size(); ++i)
         values.push_back(program.samples[i].*field / bare.samples[i].*field);
@@ -340,7 +340,7 @@ void printRow(const char* what, const std::string& bare, const std::string& prog
 }
 
 void printSampled(const char* what, const Subject& bare, const Subject& program,
-                  double Sample::*field, const char* pattern, std::optional<double> target) {
+                  double Sample::* field, const char* pattern, std::optional<double> target) {
     const std::vector<double> r = ratios(bare, program, field);
     const double ratio = median(r);
     const auto [low, high] = std::minmax_element(r.begin(), r.end());

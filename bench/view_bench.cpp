@@ -32,7 +32,7 @@ struct ShownWindow {
     TForm1 form{[](const std::string&) {}};
     std::unique_ptr<MainWindow> window;
 
-    explicit ShownWindow(tolvane::TabSheet TForm1::*page) {
+    explicit ShownWindow(tolvane::TabSheet TForm1::* page) {
         form.setSettingsFile(tolvane::settings::SettingsFile(tolvane::bench::scratchSettings()));
         window = std::make_unique<MainWindow>(form);
         window->show();
@@ -53,8 +53,8 @@ double seconds(Clock::duration elapsed) { return std::chrono::duration<double>(e
 // One keystroke per iteration, alternately a digit typed at the end of the edit and its removal
 // with Backspace: each is a real change of the page's input, recomputed and mirrored.
 // `paint` also lets the event loop draw what changed.
-void keystroke(benchmark::State& state, tolvane::TabSheet TForm1::*page,
-               tolvane::Edit TForm1::*input, tolvane::Label TForm1::*result, bool paint) {
+void keystroke(benchmark::State& state, tolvane::TabSheet TForm1::* page,
+               tolvane::Edit TForm1::* input, tolvane::Label TForm1::* result, bool paint) {
     ShownWindow shown(page);
     tolvane::Edit& edit = shown.form.*input;
     const tolvane::Label& label = shown.form.*result;

@@ -49,7 +49,7 @@ void checkResult(const std::string& caption, const std::string& unit) {
 
 // The file is absent, still what the run started with, or one complete record.
 void checkFile(const std::string& initial) {
-    struct stat info {};
+    struct stat info{};
     if (::lstat("Tolvane.ini", &info) != 0) return;
     require(S_ISREG(info.st_mode), "the settings file is no plain file");
     if (info.st_size == 64) return;

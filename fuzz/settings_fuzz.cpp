@@ -140,7 +140,7 @@ Bytes contentOf(const std::string& path) {
 }
 
 bool isRegularFile(const std::string& path) {
-    struct stat info {};
+    struct stat info{};
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 

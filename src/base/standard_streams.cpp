@@ -20,7 +20,7 @@ bool closedByStarter[3] = {false, false, false};
 // A pipe, a FIFO or a terminal can keep a writer waiting; a regular file cannot, and a socket
 // cannot be opened again through its name.
 bool mayBlock(int fd) {
-    struct stat status {};
+    struct stat status{};
     return ::fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode));
 }
 

@@ -37,8 +37,7 @@ std::string Directory::pathOf(int fd) { return "/proc/self/fd/" + std::to_string
 bool Directory::reopensDescriptors() {
     if (reopens_ < 0) {
         // The directory's own descriptor, seen through /proc, must lead to the directory itself.
-        struct stat direct {
-        }, through{};
+        struct stat direct{}, through{};
         const int reason = errno;
         reopens_ = files_.fstat(fd_, direct) == 0 &&
                    files_.fstatat(AT_FDCWD, pathOf(fd_), through, 0) == 0 &&
@@ -53,7 +52,7 @@ int Directory::reopen(int fd, int flags) {
 }
 
 bool Directory::namesCanBeRemoved() {
-    struct statx info {};
+    struct statx info{};
     const int reason = errno;
     const bool known = files_.statx(fd_, "", AT_EMPTY_PATH, STATX_BASIC_STATS, info) == 0;
     errno = reason;
@@ -63,7 +62,7 @@ bool Directory::namesCanBeRemoved() {
 }
 
 bool Directory::removed() {
-    struct stat info {};
+    struct stat info{};
     const int reason = errno;
     const bool gone = files_.fstat(fd_, info) == 0 && info.st_nlink == 0;
     errno = reason;

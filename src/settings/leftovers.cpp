@@ -52,7 +52,7 @@ void removeIfLeftover(FileLayer& files, Directory& directory, const std::string&
     const Closing node(files,
                        files.openat(directory.fd(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
     if (node.get() < 0) return;
-    struct stat seen {};
+    struct stat seen{};
     if (files.fstat(node.get(), seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_ino != inode ||
         seen.st_nlink != 1 || seen.st_uid != files.geteuid())
         return;
@@ -62,7 +62,7 @@ void removeIfLeftover(FileLayer& files, Directory& directory, const std::string&
     // gone; a lock taken here means its save is dead, and no save will ever name the file again.
     if (files.flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
     // The name is removed only while it still names the file locked here.
-    struct stat named {};
+    struct stat named{};
     if (files.fstatat(directory.fd(), name, named, AT_SYMLINK_NOFOLLOW) == 0 &&
         sameFile(named, seen))
         files.unlinkat(directory.fd(), name, 0);

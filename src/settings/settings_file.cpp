@@ -96,7 +96,7 @@ private:
 // The kernel's own file systems show settings and switches of the running system as plain files
 // (/proc/sys/kernel/hostname); writing one acts on the system.
 bool onKernelFileSystem(FileLayer& files, int fd) {
-    struct statfs where {};
+    struct statfs where{};
     if (files.fstatfs(fd, where) != 0) return false;
     switch (static_cast<unsigned long>(where.f_type)) {
         case PROC_SUPER_MAGIC:
@@ -265,7 +265,7 @@ bool copyAttributes(FileLayer& files, const Attributes& wanted, int to) {
 // set-group-ID bit for a group the user is not in.
 bool takeOverIdentity(FileLayer& files, int from, const struct stat& original, int to) {
     const auto wanted = attributesOf(files, from);
-    struct stat made {};
+    struct stat made{};
     if (!wanted || files.fstat(to, made) != 0) return false;
     if ((made.st_uid != original.st_uid || made.st_gid != original.st_gid) &&
         files.fchown(to, original.st_uid, original.st_gid) != 0)
@@ -367,7 +367,7 @@ private:
 // Whether the settings file's name names the open file itself: neither a symbolic link to it
 // nor, by now, another file.
 bool namesTheFile(FileLayer& files, Directory& directory, const struct stat& opened) {
-    struct stat named {};
+    struct stat named{};
     return files.fstatat(directory.fd(), directory.base(), named, AT_SYMLINK_NOFOLLOW) == 0 &&
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
@@ -436,7 +436,7 @@ bool replaceWhole(FileLayer& files, Directory& directory, int fd, const struct s
     }
     if (!takeOverIdentity(files, fd, info, file.fd())) return false;
     file.write(bytes);
-    struct stat made {};
+    struct stat made{};
     if (files.fstat(file.fd(), made) != 0) fail(errno);
     if (!file.link(savingNameOf(directory.base(), made.st_ino))) {
         // A user's file holds the name, or the directory no longer takes one.
@@ -502,7 +502,7 @@ SettingsRecord SettingsFile::load() const {
     Directory directory(files, path_);
     if (!directory.open()) fail(errno);
     removeLeftovers(files, directory);
-    struct stat info {};
+    struct stat info{};
     const int fd = openRecordFile(files, directory, info);
     if (fd < 0) return createWithDefaults();
     Descriptor file(files, fd);
@@ -526,7 +526,7 @@ void SettingsFile::save(const SettingsRecord& record) const {
     // The name means what the kernel makes of it: a symbolic link is followed where the kernel
     // follows it, and where it refuses (a link another user planted in a shared sticky directory,
     // with protected symlinks) the save fails as the lookup did.
-    struct stat info {};
+    struct stat info{};
     int fd = openRecordFile(files, directory, info);
     if (fd < 0) {
         if (createNew(files, directory, bytes)) return;

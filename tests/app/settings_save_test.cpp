@@ -128,7 +128,7 @@ TEST(SaveEditTexts, EveryEditAcceptsIntegerTextsOnly) {
         {" 4 2 ", 0, "'4 2' is not a valid integer value."},
     };
     struct EditField {
-        Edit TForm1::*edit;
+        Edit TForm1::* edit;
         std::size_t field;
     };
     const EditField edits[] = {

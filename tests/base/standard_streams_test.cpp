@@ -27,8 +27,7 @@ using tolvane::fixtures::inChild;
 using tolvane::testing::fillUntilFull;
 
 bool isDevNull(int fd) {
-    struct stat of {
-    }, null{};
+    struct stat of{}, null{};
     return ::fstat(fd, &of) == 0 && ::stat("/dev/null", &null) == 0 && S_ISCHR(of.st_mode) &&
            of.st_rdev == null.st_rdev;
 }

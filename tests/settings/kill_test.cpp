@@ -156,7 +156,7 @@ Found look(const Scenario& s, std::string& why) {
     std::ostringstream out;
     if (s.link && !std::filesystem::is_symlink("Tolvane.ini")) out << "the link is gone; ";
     if (s.secondName && contentOf("second") != now) out << "the second name shows another file; ";
-    struct stat info {};
+    struct stat info{};
     if (s.owner && now && (::stat(file.c_str(), &info) != 0 || info.st_uid != nobodyUid()))
         out << "the owner changed; ";
     Found found = Found::Other;
@@ -197,7 +197,7 @@ std::vector<std::string> leftovers(const WorkingDir& dir) {
 
 std::vector<std::string> leftoversOf(const WorkingDir& dir, uid_t owner) {
     std::vector<std::string> names;
-    struct stat info {};
+    struct stat info{};
     for (const std::string& name : leftovers(dir))
         if (::lstat(name.c_str(), &info) == 0 && info.st_uid == owner) names.push_back(name);
     return names;

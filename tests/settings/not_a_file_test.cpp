@@ -130,7 +130,7 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 mode_t typeOf(const std::string& name) {
-    struct stat info {};
+    struct stat info{};
     return ::lstat(name.c_str(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
 }
 
@@ -266,7 +266,7 @@ public:
             if (::mkfifo("pipe", 0666) != 0 || ::rename("pipe", "Tolvane.ini") != 0) return -1;
         }
         const int fd = FileLayer::openat(dir, path, flags, mode);
-        struct stat info {};
+        struct stat info{};
         if (fd >= 0 && (flags & O_PATH) == 0 && ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) &&
             !S_ISDIR(info.st_mode))
             openedOther = true;

@@ -58,7 +58,7 @@ const std::vector<std::int32_t> otherFields = {0,  60, 2, 2, 1,   800, 3,   1,
                                                30, 1,  1, 1, 500, 1,   133, 640};
 
 struct stat lstatOf(const std::string& path) {
-    struct stat info {};
+    struct stat info{};
     if (::lstat(path.c_str(), &info) != 0) info.st_ino = 0;
     return info;
 }
@@ -179,7 +179,7 @@ class RefusingLinks : public FileLayer {
 public:
     int openat(int dir, const std::string& path, int flags, mode_t mode) override {
         // Not the links of /proc/self/fd, through which an open descriptor is opened again.
-        struct stat info {};
+        struct stat info{};
         if (!path.starts_with("/proc/") &&
             ::fstatat(dir, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(info.st_mode)) {

@@ -43,7 +43,7 @@ using settings::SettingsFile;
 using settings::SettingsRecord;
 
 struct stat statOf(const std::string& path) {
-    struct stat info {};
+    struct stat info{};
     ::stat(path.c_str(), &info);
     return info;
 }

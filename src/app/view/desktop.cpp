@@ -213,7 +213,7 @@ TerminationSignals::TerminationSignals() {
     if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0,
                                           signalPipe.data()) != 0)
         signalPipe = {-1, -1};
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);
     // Every handler blocks the others, so a storm of them never nests.
@@ -222,7 +222,7 @@ TerminationSignals::TerminationSignals() {
     for (const int signal : endingSignals) {
         // A signal ignored when the program was started stays ignored: that is what nohup asks
         // for with SIGHUP, and a shell that starts a job in the background with SIGINT.
-        struct sigaction before {};
+        struct sigaction before{};
         if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
         ::sigaction(signal, &action, nullptr);
     }

@@ -89,8 +89,9 @@ inline constexpr bool laidOut<T, std::variant<Members...>> =
 class ControlMember {
 public:
     template <class T>
-    requires detail::laidOut<T>
-    constexpr ControlMember(T TForm1::*member) : member_(std::in_place_type<T TForm1::*>, member) {}
+        requires detail::laidOut<T>
+    constexpr ControlMember(T TForm1::* member)
+        : member_(std::in_place_type<T TForm1::*>, member) {}
 
     template <class T>
     constexpr bool is() const {
@@ -98,7 +99,7 @@ public:
     }
     // Calls f with the control of the form as its own class.
     template <class Form, class F>
-    requires std::same_as<std::remove_const_t<Form>, TForm1>
+        requires std::same_as<std::remove_const_t<Form>, TForm1>
     decltype(auto) visit(Form& form, F&& f) const {
         return std::visit([&form, &f](auto member) -> decltype(auto) { return f(form.*member); },
                           member_);
@@ -175,11 +176,11 @@ constexpr ControlLayout row(Parent parent, Kind kind, Box box) {
             .box = box};
 }
 
-template <PageControl TForm1::*member>
+template <PageControl TForm1::* member>
 constexpr ControlLayout pageControl(Parent parent, Box box) {
     return row<member>(parent, Kind::PageControl, box);
 }
-template <Label TForm1::*member>
+template <Label TForm1::* member>
 constexpr ControlLayout label(Parent parent, Box box, Align align = Align::Left,
                               TextStyle text = windowFont) {
     ControlLayout layout = row<member>(parent, Kind::Label, box);
@@ -187,17 +188,17 @@ constexpr ControlLayout label(Parent parent, Box box, Align align = Align::Left,
     layout.align = align;
     return layout;
 }
-template <Image TForm1::*member>
+template <Image TForm1::* member>
 constexpr ControlLayout picture(Parent parent, Box box, Picture picture) {
     ControlLayout layout = row<member>(parent, Kind::Picture, box);
     layout.picture = picture;
     return layout;
 }
-template <Edit TForm1::*member>
+template <Edit TForm1::* member>
 constexpr ControlLayout edit(Parent parent, Box box) {
     return row<member>(parent, Kind::Edit, box);
 }
-template <Edit TForm1::*member>
+template <Edit TForm1::* member>
 constexpr ControlLayout flatEdit(Parent parent, Box box, Fill fill, TextStyle text = windowFont,
                                  Color color = colors::windowText) {
     ControlLayout layout = row<member>(parent, Kind::FlatEdit, box);
@@ -206,54 +207,54 @@ constexpr ControlLayout flatEdit(Parent parent, Box box, Fill fill, TextStyle te
     layout.color = color;
     return layout;
 }
-template <UpDown TForm1::*member>
+template <UpDown TForm1::* member>
 constexpr ControlLayout upDown(Parent parent, Box box) {
     return row<member>(parent, Kind::UpDown, box);
 }
-template <ComboBox TForm1::*member>
+template <ComboBox TForm1::* member>
 constexpr ControlLayout comboBox(Parent parent, Box box) {
     return row<member>(parent, Kind::ComboBox, box);
 }
-template <RadioButton TForm1::*member>
+template <RadioButton TForm1::* member>
 constexpr ControlLayout radioButton(Parent parent, Box box) {
     return row<member>(parent, Kind::RadioButton, box);
 }
-template <Button TForm1::*member>
+template <Button TForm1::* member>
 constexpr ControlLayout button(Parent parent, Box box) {
     return row<member>(parent, Kind::Button, box);
 }
-template <Button TForm1::*member>
+template <Button TForm1::* member>
 constexpr ControlLayout key(Box box, TextStyle text) {
     ControlLayout layout = row<member>(&TForm1::TabSheet5, Kind::Button, box);
     layout.text = text;
     layout.color = blue;
     return layout;
 }
-template <Decoration TForm1::*member>
+template <Decoration TForm1::* member>
 constexpr ControlLayout bevel(Parent parent, Box box, BevelShape shape) {
     ControlLayout layout = row<member>(parent, Kind::Bevel, box);
     layout.bevel = shape;
     return layout;
 }
-template <Decoration TForm1::*member>
+template <Decoration TForm1::* member>
 constexpr ControlLayout groupBox(Parent parent, Box box) {
     return row<member>(parent, Kind::GroupBox, box);
 }
 // A memo that fills its page.
-template <Memo TForm1::*member>
+template <Memo TForm1::* member>
 constexpr ControlLayout memo(Parent parent, Fill fill) {
     ControlLayout layout = row<member>(parent, Kind::Memo, {});
     layout.fill = fill;
     layout.fillsPage = true;
     return layout;
 }
-template <Memo TForm1::*member>
+template <Memo TForm1::* member>
 constexpr ControlLayout note(Parent parent, Box box, Fill fill) {
     ControlLayout layout = row<member>(parent, Kind::Note, box);
     layout.fill = fill;
     return layout;
 }
-template <Label TForm1::*member>
+template <Label TForm1::* member>
 constexpr ControlLayout autoLabel(Parent parent, int left, int top, TextStyle text) {
     ControlLayout layout = row<member>(parent, Kind::Label, {left, top, 0, 0});
     layout.text = text;
@@ -261,14 +262,14 @@ constexpr ControlLayout autoLabel(Parent parent, int left, int top, TextStyle te
     return layout;
 }
 // A web or mail address of the About page.
-template <Label TForm1::*member>
+template <Label TForm1::* member>
 constexpr ControlLayout link(int top) {
     ControlLayout layout =
         label<member>(&TForm1::TabSheet4, {136, top, 161, 16}, Align::Center, link13);
     layout.link = true;
     return layout;
 }
-template <Label TForm1::*member>
+template <Label TForm1::* member>
 constexpr ControlLayout result(Parent parent, Box box, Fill fill = Fill::None) {
     ControlLayout layout = label<member>(parent, box, Align::Center, bold13);
     layout.fill = fill;
@@ -440,7 +441,7 @@ inline constexpr std::array<ControlMember, 2> windowKeyboardOrder{&TForm1::LangB
                                                                   &TForm1::ExitProg};
 
 struct KeyboardStop {
-    TabSheet TForm1::*page;
+    TabSheet TForm1::* page;
     ControlMember control;
 };
 
@@ -504,8 +505,8 @@ enum class Naming : std::uint8_t { Name, Description };
 struct SpokenLabel {
     ControlMember control;
     Naming naming;
-    Label TForm1::*label;
-    Label TForm1::*secondLabel = nullptr;
+    Label TForm1::* label;
+    Label TForm1::* secondLabel = nullptr;
 };
 
 inline constexpr auto spokenLabels = [] {
@@ -590,7 +591,7 @@ inline constexpr auto spokenTexts = [] {
 // linked to it, or its spoken name), and for a result painted red the words that say so, in the
 // language picked in LangBox. Said without moving the focus, once the typing pauses.
 struct SpokenResult {
-    TabSheet TForm1::*page;
+    TabSheet TForm1::* page;
     ControlMember control;
     std::string_view redRussian = {};  // UTF-8
     std::string_view redEnglish = {};
@@ -629,7 +630,7 @@ constexpr const ControlLayout* rowOf(std::span<const ControlLayout> rows,
 }
 
 // The tab page a row's widget shows on, through its group box; nullptr for the window's own.
-constexpr TabSheet TForm1::*pageOf(std::span<const ControlLayout> rows, const ControlLayout& row) {
+constexpr TabSheet TForm1::* pageOf(std::span<const ControlLayout> rows, const ControlLayout& row) {
     if (const auto* page = std::get_if<TabSheet TForm1::*>(&row.parent)) return *page;
     if (const auto* group = std::get_if<Decoration TForm1::*>(&row.parent)) {
         const ControlLayout* box = rowOf(rows, *group);
@@ -637,7 +638,9 @@ constexpr TabSheet TForm1::*pageOf(std::span<const ControlLayout> rows, const Co
     }
     return nullptr;
 }
-constexpr TabSheet TForm1::*pageOf(const ControlLayout& row) { return pageOf(controlLayouts, row); }
+constexpr TabSheet TForm1::* pageOf(const ControlLayout& row) {
+    return pageOf(controlLayouts, row);
+}
 
 // A widget of the window's own strip, below the pages.
 constexpr bool onWindow(const ControlLayout& row) {

@@ -199,7 +199,7 @@ const SpokenResult* spokenResultOf(const ControlMember& control) {
     return found == spokenResults.end() ? nullptr : &*found;
 }
 
-bool pageHasResults(TabSheet TForm1::*page) {
+bool pageHasResults(TabSheet TForm1::* page) {
     return std::ranges::find(spokenResults, page, &SpokenResult::page) != spokenResults.end();
 }
 
@@ -321,7 +321,7 @@ void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-const TabSheet* MainWindow::sheetOf(TabSheet TForm1::*page) const {
+const TabSheet* MainWindow::sheetOf(TabSheet TForm1::* page) const {
     return page ? &(form_.*page) : nullptr;
 }
 
@@ -507,7 +507,7 @@ void MainWindow::refreshSpokenTexts() {
     }
 }
 
-void MainWindow::resultsTouched(TabSheet TForm1::*page) {
+void MainWindow::resultsTouched(TabSheet TForm1::* page) {
     // The start-up restore fills every page before the user sees any; a page not on screen
     // shows nothing that could be said.
     if (!shown_ || ticking_ || hooking_ || sheetOf(page) != &form_.Tabs.activePage()) return;
@@ -690,7 +690,7 @@ QWidget* MainWindow::buildRadioButton(const ControlLayout& row, RadioButton& rad
 QWidget* MainWindow::buildButton(const ControlLayout& row, Button& button, QWidget* parent) {
     auto* widget = placed(row, new QPushButton(parent));
     if (!row.color.windowText) setColor(*widget, QPalette::ButtonText, colorOf(row.color, *widget));
-    TabSheet TForm1::*page = pageOf(row);
+    TabSheet TForm1::* page = pageOf(row);
     connect(widget, &QAbstractButton::clicked, this, [this, &button, page] {
         button.click();
         // A key of a page with results: its display is said after every key, changed or not.

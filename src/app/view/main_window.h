@@ -93,7 +93,7 @@ private:
     QWidget* buildButton(const ControlLayout& row, Button& button, QWidget* parent);
     QWidget* buildMemo(const ControlLayout& row, const Memo& memo, QWidget* parent);
     // The form's page of a table's page; null for the window.
-    const TabSheet* sheetOf(TabSheet TForm1::*page) const;
+    const TabSheet* sheetOf(TabSheet TForm1::* page) const;
     void wireTimer();
     void tick();
     void runOverdueTick();
@@ -111,7 +111,7 @@ private:
     lang::Language spokenLanguage() const;
     // A result of the page on screen changed, or a key of the page was pressed: the results are
     // said once the user pauses.
-    void resultsTouched(TabSheet TForm1::*page);
+    void resultsTouched(TabSheet TForm1::* page);
     void sayResults();
     // The user changed the page: the focus, when it was on the page, goes to the new page's
     // first control.
