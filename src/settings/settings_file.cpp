@@ -461,12 +461,15 @@ Naming moveWithoutReplacing(FileLayer& files, Directory& directory, int fd, cons
             if (nameIsOf(files, directory, from, info)) files.unlinkat(directory.fd(), from, 0);
             return Naming::Named;
         }
-        if (errno == EEXIST) return Naming::Taken;
-        // A file system that keeps a count of names of its own (FUSE) may think the file has
-        // none left while from still names it: that is no file gone, only no link.
-        if (errno == ENOENT && !nameIsOf(files, directory, from, info))
-            return goneUnlessTheDirectoryIs(directory);
-        if (errno != ENOENT && !makesNoLinks(errno)) fail(errno);
+        const int reason = errno;
+        if (reason == EEXIST) return Naming::Taken;
+        if (reason == ENOENT) {
+            // A file system that keeps a count of names of its own (FUSE) may think the file has
+            // none left while from still names it: that is no file gone, only no link.
+            if (!nameIsOf(files, directory, from, info)) return goneUnlessTheDirectoryIs(directory);
+        } else if (!makesNoLinks(reason)) {
+            fail(reason);
+        }
     }
 
     struct stat there{};

@@ -528,6 +528,7 @@ TEST(SettingsFileFaults, WhereTheFileCannotBeReplacedTheRecordGoesIntoItAndNothi
 class WithoutUnnamedFiles : public FileLayer {
 public:
     bool noLinks = false;
+    bool linksSayNoFile = false;  // as FUSE may, counting names of its own
     bool noRenameWithoutReplacing = false;
     bool noProc = false;
     int failWritesWith = 0;
@@ -558,6 +559,7 @@ public:
                int flags) override {
         if (noProc && from.starts_with("/proc/")) return refuse(ENOENT);
         if (noLinks) return refuse(EPERM);
+        if (linksSayNoFile) return refuse(ENOENT);
         return watched(FileLayer::linkat(fromDir, from, toDir, to, flags));
     }
     int renameat2(int fromDir, const std::string& from, int toDir, const std::string& to,
@@ -595,18 +597,20 @@ private:
 TEST(SettingsFileFaults, AFirstFileAppearsWholeWhereNoFileCanBeMadeWithoutAName) {
     struct Case {
         const char* name;
-        bool noLinks, noRenameWithoutReplacing, noProc;
+        bool noLinks, linksSayNoFile, noRenameWithoutReplacing, noProc;
     };
-    const Case cases[] = {{"a rename that refuses to replace", false, false, false},
-                          {"links only (NFS, FUSE)", false, true, false},
-                          {"neither", true, true, false},
-                          {"links only, without /proc", false, true, true},
-                          {"neither, without /proc", true, true, true}};
+    const Case cases[] = {{"a rename that refuses to replace", false, false, false, false},
+                          {"links only (NFS, FUSE)", false, false, true, false},
+                          {"links that find no file, as FUSE may", false, true, true, false},
+                          {"neither", true, false, true, false},
+                          {"links only, without /proc", false, false, true, true},
+                          {"neither, without /proc", true, false, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto layer = [&] {
             auto files = std::make_shared<WithoutUnnamedFiles>();
             files->noLinks = c.noLinks;
+            files->linksSayNoFile = c.linksSayNoFile;
             files->noRenameWithoutReplacing = c.noRenameWithoutReplacing;
             files->noProc = c.noProc;
             return files;
