@@ -160,6 +160,18 @@ else
   ok "the program is stripped ($(stat -c %s "$program") bytes); tolvane-dbgsym holds $debug_file"
 fi
 
+# No program in the package looks for libraries anywhere but in the system's folders, as Debian's
+# policy asks: no RPATH or RUNPATH at all.
+before=$failures elf=0
+while IFS= read -r -d '' file; do
+  readelf --file-header "$file" >/dev/null 2>&1 || continue
+  elf=$((elf + 1))
+  paths=$(readelf --dynamic "$file" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]$/\1 [\2]/p')
+  [ -z "$paths" ] || fail "${file#"$tmp/tolvane"} carries $(paste -sd' ' <<<"$paths")"
+done < <(find "$tmp/tolvane" -type f -print0)
+[ "$elf" -gt 0 ] || fail "no program found in the package"
+[ "$failures" -eq "$before" ] && ok "no RPATH or RUNPATH in the package's $elf programs"
+
 before=$failures
 # The menu entry as a desktop reads it, starting the packaged launcher, which starts the program.
 entry="$tmp/tolvane/usr/share/applications/org.example.Tolvane.desktop"
