@@ -116,26 +116,21 @@ int main(int argc, char* argv[]) {
     for (auto* list : {&languages, &territories, &scripts})
         std::sort(list->begin(), list->end(), sortedByCode);
 
-    // One code per language and per territory to spell the combinations with; each must read back
-    // as the number it stands for.
-    std::vector<std::pair<int, QString>> spelt;  // language, code
-    for (const Code& c : languages) {
-        const QString canonical = QLocale::languageToCode(QLocale::Language(c.id));
-        if (canonical.isEmpty() || QLocale::codeToLanguage(canonical) != c.id)
-            fail("a language has no code that reads back");
-        if (std::ranges::find(spelt, c.id, &std::pair<int, QString>::first) == spelt.end())
-            spelt.push_back({c.id, canonical});
-    }
-    std::sort(spelt.begin(), spelt.end());
+    // One code per language and per territory to spell the combinations with, the shortest that
+    // Qt takes for it.
+    const auto spelling = [](std::vector<Code> codes) {
+        std::ranges::stable_sort(codes, {}, [](const Code& c) { return c.code.size(); });
+        std::vector<std::pair<int, QString>> first;  // id, code
+        std::set<int> seen;
+        for (const Code& c : codes) {
+            if (seen.insert(c.id).second) first.push_back({c.id, c.code});
+        }
+        std::ranges::sort(first);
+        return first;
+    };
+    const std::vector<std::pair<int, QString>> spelt = spelling(languages);
     std::vector<Code> territorySpelling{{QString(), QLocale::AnyTerritory}};
-    std::set<int> territorySeen;
-    for (const Code& c : territories) {
-        if (!territorySeen.insert(c.id).second) continue;
-        const QString canonical = QLocale::territoryToCode(QLocale::Territory(c.id));
-        if (QLocale::codeToTerritory(canonical) != c.id)
-            fail("a territory has no code that reads back");
-        territorySpelling.push_back({canonical, c.id});
-    }
+    for (const auto& [id, code] : spelling(territories)) territorySpelling.push_back({code, id});
 
     // Newer Qt takes a territory "POSIX" (en_US_POSIX) for the C locale.
     const bool posixTerritoryIsC = windowSeparator(QLocale(QStringLiteral("de_POSIX"))) == '.' &&
