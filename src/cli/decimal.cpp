@@ -1,7 +1,5 @@
 #include "cli/decimal.h"
 
-#include <string>
-
 namespace tolvane::cli {
 namespace {
 
@@ -42,17 +40,6 @@ std::optional<Decimal> readDecimal(std::string_view text, std::string_view separ
     }
     if (!digitSeen) return std::nullopt;
     return number;
-}
-
-std::string toString(Wide value) {
-    if (value == 0) return "0";
-    const bool negative = value < 0;
-    std::string digits;
-    for (; value != 0; value /= 10) {
-        const int digit = static_cast<int>(value % 10);
-        digits.insert(digits.begin(), static_cast<char>('0' + (negative ? -digit : digit)));
-    }
-    return negative ? "-" + digits : digits;
 }
 
 }  // namespace tolvane::cli

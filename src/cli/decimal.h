@@ -5,7 +5,6 @@
 // over a power of ten, so that rounding happens once, in the direction the quantity needs.
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace tolvane::cli {
@@ -28,8 +27,5 @@ struct Decimal {
 // least one side of it ("95", "95.000000", ".5", "5."); no sign, no exponent, nothing around. At
 // most 24 digits, leading zeros aside. No value otherwise.
 std::optional<Decimal> readDecimal(std::string_view text, std::string_view separators);
-
-// Wide integers in decimal, for messages and tests.
-std::string toString(Wide value);
 
 }  // namespace tolvane::cli
