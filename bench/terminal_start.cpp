@@ -7,14 +7,16 @@
 //
 // Instructions are counted once for each under callgrind, from the first instruction to the exit;
 // the terminal program's share of the window's start up to its exec, which callgrind does not
-// follow into the new program. Wall times come from rounds that run each subject once, in an
-// order that turns from round to round, as the median of the rounds' ratios with their spread.
+// follow into the new program. Wall times and CPU times (user and system, the kernel's work of
+// exec and of page faults included) come from rounds that run each subject once, in an order that
+// turns from round to round, as the median of the rounds' ratios with their spread.
 //
 //   terminal_start [--runs N] [--no-callgrind] TRUE TOLVANE STARTUP_PROBE
 //
 // Exits non-zero only when a run fails or a figure cannot be had.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +57,12 @@ struct Subject {
     std::string name;
     std::vector<std::string> args;  // the program first
     std::vector<double> wallMs;     // one per round
+    std::vector<double> cpuMs;      // one per round
     unsigned long long instructions = 0;
+};
+
+struct Times {
+    double wallMs = 0, cpuMs = 0;
 };
 
 [[noreturn]] void usage() {
@@ -65,8 +72,8 @@ struct Subject {
 }
 
 // Runs a program to its end with its output discarded, offscreen and with no display in reach;
-// returns the wall time from fork to its end.
-double run(const std::vector<std::string>& args, const fs::path& dir) {
+// returns the wall time from fork to its end and the CPU time it took.
+Times run(const std::vector<std::string>& args, const fs::path& dir) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid < 0) throw Failure("fork failed");
@@ -88,13 +95,18 @@ double run(const std::vector<std::string>& args, const fs::path& dir) {
         ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) throw Failure("waitpid failed");
+    rusage used{};
+    while (::wait4(pid, &status, 0, &used) < 0) {
+        if (errno != EINTR) throw Failure("wait4 failed");
     }
     const auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw Failure(args.front() + " did not end with status 0");
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return {std::chrono::duration<double, std::milli>(end - start).count(),
+            ms(used.ru_utime) + ms(used.ru_stime)};
 }
 
 // The instructions of a run; with `untilExec`, those before the program's exec of another (the
@@ -139,28 +151,42 @@ void timeRounds(std::vector<Subject>& subjects, int runs, const fs::path& dir) {
     for (int round = 0; round < runs; ++round) {
         for (std::size_t k = 0; k < subjects.size(); ++k) {
             Subject& s = subjects[(static_cast<std::size_t>(round) + k) % subjects.size()];
-            s.wallMs.push_back(run(s.args, dir));
+            const Times times = run(s.args, dir);
+            s.wallMs.push_back(times.wallMs);
+            s.cpuMs.push_back(times.cpuMs);
         }
     }
 }
 
-// Prints each subject's wall time and instructions with their ratios to the first.
+// The median of the rounds' ratios of a subject's times to the first subject's, with the range and
+// the middle half.
+std::string ratios(const std::vector<double>& times, const std::vector<double>& floor,
+                   double& median) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < times.size(); ++i) r.push_back(times[i] / floor[i]);
+    median = quantile(r, 0.5);
+    char spread[64];
+    std::snprintf(spread, sizeof spread, "%.2f-%.2f (%.2f-%.2f)", quantile(r, 0), quantile(r, 1),
+                  quantile(r, 0.25), quantile(r, 0.75));
+    return spread;
+}
+
+// Prints each subject's wall time, CPU time and instructions with their ratios to the first.
 void printTable(const std::vector<Subject>& subjects, bool callgrind) {
-    std::printf("%-32s %12s %8s  %-26s %14s %8s\n", "", "wall time", "ratio", "rounds: range (IQR)",
-                "instructions", "ratio");
+    std::printf("%-28s %10s %6s %-22s %10s %6s %-22s %12s %6s\n", "", "wall", "ratio",
+                "rounds: range (IQR)", "CPU", "ratio", "rounds: range (IQR)", "instructions",
+                "ratio");
     const Subject& floor = subjects.front();
     for (const Subject& s : subjects) {
-        std::vector<double> ratios;
-        for (std::size_t r = 0; r < s.wallMs.size(); ++r)
-            ratios.push_back(s.wallMs[r] / floor.wallMs[r]);
-        char spread[64];
-        std::snprintf(spread, sizeof spread, "%.3f-%.3f (%.3f-%.3f)", quantile(ratios, 0),
-                      quantile(ratios, 1), quantile(ratios, 0.25), quantile(ratios, 0.75));
-        std::printf("%-32s %9.2f ms %8.3f  %-26s", s.name.c_str(), quantile(s.wallMs, 0.5),
-                    quantile(ratios, 0.5), spread);
+        double wallRatio = 0, cpuRatio = 0;
+        const std::string wallSpread = ratios(s.wallMs, floor.wallMs, wallRatio);
+        const std::string cpuSpread = ratios(s.cpuMs, floor.cpuMs, cpuRatio);
+        std::printf("%-28s %7.2f ms %6.3f %-22s %7.2f ms %6.3f %-22s", s.name.c_str(),
+                    quantile(s.wallMs, 0.5), wallRatio, wallSpread.c_str(), quantile(s.cpuMs, 0.5),
+                    cpuRatio, cpuSpread.c_str());
         if (callgrind) {
             std::printf(
-                " %14s %8.3f", thousands(s.instructions).c_str(),
+                " %12s %6.3f", thousands(s.instructions).c_str(),
                 static_cast<double>(s.instructions) / static_cast<double>(floor.instructions));
         }
         std::printf("\n");
@@ -196,11 +222,11 @@ int main(int argc, char* argv[]) try {
     fs::copy_file(programs[1], tolvane);
     fs::create_symlink(programs[2], front.path() / "tolvane-window");
 
-    std::vector<Subject> commands{{"/bin/true", {programs[0]}, {}, 0},
-                                  {"tolvane video-rate", {programs[1]}, {}, 0}};
+    std::vector<Subject> commands{{"/bin/true", {programs[0]}, {}, {}, 0},
+                                  {"tolvane video-rate", {programs[1]}, {}, {}, 0}};
     commands[1].args.insert(commands[1].args.end(), command.begin(), command.end());
-    std::vector<Subject> windows{{"the window's program", {programs[2]}, {}, 0},
-                                 {"the window through tolvane", {tolvane.string()}, {}, 0}};
+    std::vector<Subject> windows{{"the window's program", {programs[2]}, {}, {}, 0},
+                                 {"the window through tolvane", {tolvane.string()}, {}, {}, 0}};
 
     const double loadBefore = loadAverage();
     const ScratchDir dir("terminal");
