@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -96,9 +97,14 @@ TEST(WindowStart, HoldsTheTerminationSignalsFromTheFirstSystemCallToTheWindowsHa
         if (!pid.empty() && m[1] == pid) own.push_back({m[2], m[3]});
     }
     ASSERT_FALSE(own.empty()) << readWhole(log);
-    ASSERT_GE(own.size(), 2u);
-    EXPECT_EQ(own[1].first, "rt_sigprocmask") << "the first system call after the exec";
-    EXPECT_TRUE(own[1].second.starts_with("SIG_BLOCK, [HUP INT TERM], ")) << own[1].second;
+    // The first system call after the exec; where a sanitizer's runtime makes the program one that
+    // the dynamic loader starts, the first after the loader's, which touches no signal.
+    const auto first = std::ranges::find_if(own, [](const auto& call) {
+        return !TOLVANE_FRONT_STATIC ? call.first.starts_with("rt_sig") : call.first != "execve";
+    });
+    ASSERT_NE(first, own.end());
+    EXPECT_EQ(first->first, "rt_sigprocmask") << "the first system call after the exec";
+    EXPECT_TRUE(first->second.starts_with("SIG_BLOCK, [HUP INT TERM], ")) << first->second;
 
     // Follow the mask to the window's exec and on: TERM stays held until the window's handler for
     // it is in place, and is let through after that.
@@ -113,12 +119,10 @@ TEST(WindowStart, HoldsTheTerminationSignalsFromTheFirstSystemCallToTheWindowsHa
             handled = true;
         }
         if (name != "rt_sigprocmask") continue;
-        const std::smatch m = [&] {
-            std::smatch found;
-            std::regex_search(arguments, found, std::regex(R"(^(\w+), (~?\[[^\]]*\]|NULL))"));
-            return found;
-        }();
-        if (m.empty() || m[2] == "NULL") continue;
+        std::smatch m;
+        if (!std::regex_search(arguments, m, std::regex(R"(^(\w+), (~?\[[^\]]*\]|NULL))")) ||
+            m[2] == "NULL")
+            continue;
         const bool term = holdsTerm(m[2]);
         const bool before = held;
         if (m[1] == "SIG_BLOCK") held = held || term;
