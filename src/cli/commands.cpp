@@ -237,9 +237,10 @@ Wide framesOf(const Options& options, const Length& length, char separator) {
                                 "' is no frame rate (such as 25, 29",
                                 {&separator, 1},
                                 "97 or 30000/1001)"}));
-        // Three figures before the decimal point and six after it are more than any frame rate
-        // has; more would take the count beyond 128 bits.
-        if (top->digits >= Wide{1000000000} || top->scale > 6 || bottom->digits >= 1000000)
+        // ffprobe's average rates can be fractions of twelve figures (8589934592/343597383);
+        // more would take the count beyond 128 bits.
+        constexpr Wide most = 1000000000000;
+        if (top->digits >= most || top->scale > 6 || bottom->digits >= most)
             throw Error(concat({"'", text, "' is too fine a frame rate"}));
         const Wide numerator = top->timesCeil(length.nanoseconds);
         const Wide denominator = bottom->digits * Length::perSecond;
@@ -287,7 +288,7 @@ Reply videoRate(const Options& options, char separator) {
     const Wide frames = framesOf(options, length, separator);
     if (length.nanoseconds == 0) return {noNumber, {}, concat({"tolvane: ", setLength, "\n"})};
     if (size.bytes > Wide{1} << 60)
-        throw ValueError{"--size: more than 1 EiB is more than the container's count takes"};
+        throw ValueError{"--size: --container counts sizes up to 1 EiB"};
     const auto rate =
         length.nanoseconds > 0
             ? containerVideoRate(*container, {size.bytes, length.nanoseconds, frames, audio})

@@ -249,6 +249,12 @@ TEST(TerminalCommands, MistakesInTheCommandLineSayWhatAndEndWithStatus2) {
          "tolvane: --fps: '30000/0' is no frame rate (such as 25, 29.97 or 30000/1001)\n"},
         {{"video-rate", "--seconds", "60", "--size", "8MB", "--container", "mp4", "--fps", "25fps"},
          "tolvane: --fps: '25fps' is no frame rate (such as 25, 29.97 or 30000/1001)\n"},
+        {{"video-rate", "--seconds", "60", "--size", "8MB", "--container", "mp4", "--fps",
+          "1/1000000000000"},
+         "tolvane: --fps: '1/1000000000000' is too fine a frame rate.\n"},
+        {{"video-rate", "--seconds", "60", "--size", "2000000TB", "--container", "mp4", "--fps",
+          "25"},
+         "tolvane: --size: --container counts sizes up to 1 EiB\n"},
         {{"video-rate", "--seconds", "60", "--size", "8MB", "--container", "mp4", "--frames", "0"},
          "tolvane: --frames: '0' is no number of frames (1 or more)\n"},
         {{"video-rate", "--seconds", "60", "--size", "8MB", "--container", "mp4", "--frames",
@@ -415,6 +421,12 @@ TEST(TerminalCommands, WithAContainerTheWholeFileIsCountedAndNothingMore) {
             // The frame count from a rate or given, in either form a rate is written.
             EXPECT_EQ(r, rate({"--seconds", "120", "--size", size, "--audio", "128", "--container",
                                container, "--frames", "3000"}));
+            // An average rate as ffprobe can write it, a hair over 25.
+            EXPECT_NEAR(
+                rate({"--seconds", "120", "--size", size, "--container", container, "--fps",
+                      "8589934592/343597383"}),
+                rate({"--seconds", "120", "--size", size, "--container", container, "--fps", "25"}),
+                1);
             EXPECT_EQ(rate({"--seconds", "120", "--size", size, "--container", container, "--fps",
                             "30000/1001"}),
                       rate({"--seconds", "120", "--size", size, "--container", container, "--fps",

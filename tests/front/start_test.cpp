@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -96,15 +95,14 @@ TEST(WindowStart, HoldsTheTerminationSignalsFromTheFirstSystemCallToTheWindowsHa
             pid = m[1];
         if (!pid.empty() && m[1] == pid) own.push_back({m[2], m[3]});
     }
-    ASSERT_FALSE(own.empty()) << readWhole(log);
-    // The first system call after the exec; where a sanitizer's runtime makes the program one that
-    // the dynamic loader starts, the first after the loader's, which touches no signal.
-    const auto first = std::ranges::find_if(own, [](const auto& call) {
-        return !TOLVANE_FRONT_STATIC ? call.first.starts_with("rt_sig") : call.first != "execve";
-    });
-    ASSERT_NE(first, own.end());
-    EXPECT_EQ(first->first, "rt_sigprocmask") << "the first system call after the exec";
-    EXPECT_TRUE(first->second.starts_with("SIG_BLOCK, [HUP INT TERM], ")) << first->second;
+    ASSERT_GE(own.size(), 2u) << readWhole(log);
+    // The first system call after the exec. In a sanitizer build the program is one that the
+    // dynamic loader starts, and the sanitizer's runtime sets up before the program's entry; there
+    // only the order below holds.
+    if (TOLVANE_FRONT_STATIC) {
+        EXPECT_EQ(own[1].first, "rt_sigprocmask") << "the first system call after the exec";
+        EXPECT_TRUE(own[1].second.starts_with("SIG_BLOCK, [HUP INT TERM], ")) << own[1].second;
+    }
 
     // Follow the mask to the window's exec and on: TERM stays held until the window's handler for
     // it is in place, and is let through after that.
