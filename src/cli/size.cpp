@@ -46,16 +46,29 @@ std::string_view trim(std::string_view text) {
                 "TiB (8MB, 4" + decimalSeparator + "7GB, 700MiB, 8000000B)");
 }
 
+// Whether the text is written as the window's integer text is: a sign and decimal digits, or "$"
+// and hexadecimal ones.
+bool integerText(std::string_view text) {
+    const bool hex = text.starts_with('$');
+    if (hex || text.starts_with('+') || text.starts_with('-')) text.remove_prefix(1);
+    return !text.empty() && std::ranges::all_of(text, [hex](char c) {
+        return (c >= '0' && c <= '9') ||
+               (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    });
+}
+
 }  // namespace
 
 Size readSize(std::string_view text, char decimalSeparator) {
-    try {
-        const std::int32_t megabytes = calc::parseInteger(text);
-        return {megabytes, Wide{megabytes} * kibi * kibi};
-    } catch (const Error&) {
-        // Not the window's integer text: a number with a fraction or a unit, or nothing.
-    }
     const std::string_view size = trim(text);
+    if (integerText(size)) {
+        try {
+            const std::int32_t megabytes = calc::parseInteger(text);
+            return {megabytes, Wide{megabytes} * kibi * kibi};
+        } catch (const Error&) {
+            // Beyond 32 bits, which the window cannot hold: read as a number of MB below.
+        }
+    }
     const std::size_t end =
         std::ranges::find_if(size,
                              [decimalSeparator](char c) {
