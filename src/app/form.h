@@ -49,7 +49,6 @@ public:
 
     // Where the settings live; "Tolvane.ini" in the working directory by default.
     void setSettingsFile(settings::SettingsFile file) { settingsFile_ = std::move(file); }
-    const settings::SettingsFile& settingsFile() const { return settingsFile_; }
 
     // Asked to close the window (the exit button). The view closes it; closing ends the event
     // loop and is followed by destroy().

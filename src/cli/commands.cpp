@@ -377,6 +377,7 @@ Reply frameHeight(const Options& options, char separator) {
 struct OptionHelp {
     std::string_view name, value, text;
     std::string (*more)() = nullptr;
+    std::vector<std::string> (*choices)() = nullptr;
 };
 
 std::string mediaList() {
@@ -390,6 +391,29 @@ std::string mediaList() {
 }
 
 std::string aspectLines() { return "\n" + aspectList(); }
+
+std::vector<std::string> mediaChoices() {
+    std::vector<std::string> numbers;
+    for (std::size_t i = 1; i <= calc::MediaPresetTable.size(); ++i)
+        numbers.push_back(std::to_string(i));
+    return numbers;
+}
+
+std::vector<std::string> aspectChoices() {
+    std::vector<std::string> names;
+    for (const auto& preset : calc::AspectPresetTable) {
+        const AspectNames named = namesOf(preset);
+        names.emplace_back(named.ratio);
+        if (!named.alias.empty()) names.emplace_back(named.alias);
+    }
+    return names;
+}
+
+std::vector<std::string> containerChoices() {
+    std::vector<std::string> names;
+    for (const Container& container : containerTable()) names.emplace_back(container.name);
+    return names;
+}
 
 // Lines of at most 61 characters, so that help fits 80 columns; a "#" is the decimal separator.
 constexpr OptionHelp optionHelp[] = {
@@ -409,19 +433,21 @@ constexpr OptionHelp optionHelp[] = {
      "B; kB, MB, GB, TB of 1000, 1000^2, ... bytes; KiB, MiB, GiB,\n"
      "TiB of 1024, 1024^2, ... bytes (8MB, 25MB, 4#7GB, 25GB,\n"
      "8000000B, 700MiB)"},
-    {"media", "N", "the size of a preset of the window's list:", mediaList},
+    {"media", "N", "the size of a preset of the window's list:", mediaList, mediaChoices},
     {"audio", "KBIT", "an audio stream's bitrate in kbit/s, 0 or more; up to three\nstreams"},
     {"container", "C",
      "count the bytes the container adds, mp4, mkv or webm as\n"
      "ffmpeg writes it, and rates as ffmpeg reads them, a k being\n"
      "1000: the bitrate is for ffmpeg's -b:v, so that a two-pass\n"
      "encode fits the size; keeps 2 % of the size (3 % in webm)\n"
-     "for the encoders' rate control; needs --fps or --frames"},
+     "for the encoders' rate control; needs --fps or --frames",
+     nullptr, containerChoices},
     {"fps", "RATE", "with --container: the video's frame rate (25, 29.97,\n30000/1001)"},
     {"frames", "N", "with --container: the video's number of frames"},
     {"video", "KBIT", "the video bitrate in kbit/s"},
     {"width", "PIXELS", "the frame width"},
-    {"aspect", "A", "a preset aspect ratio of the window's list, width to height:", aspectLines},
+    {"aspect", "A", "a preset aspect ratio of the window's list, width to height:", aspectLines,
+     aspectChoices},
     {"ratio", "R",
      "an aspect ratio of your own: width to height as W:H (16:9,\n"
      "1#85:1), or as the window has it, the width per 100 of\n"
@@ -505,6 +531,19 @@ constexpr Command commands[] = {
      ".\n", frameHeightOptions, frameHeight},
 };
 
+// Every option a command takes has its help, of which the table takes the value's name.
+consteval bool everyOptionHasHelp() {
+    for (const Command& command : commands) {
+        for (const Option& option : command.options) {
+            if (std::ranges::find(optionHelp, option.name, &OptionHelp::name) ==
+                std::end(optionHelp))
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(everyOptionHasHelp(), "an option of a command has no help in optionHelp");
+
 std::string usageLines(const Command& command, std::string_view lead) {
     std::string lines;
     std::string_view usage = command.usage;
@@ -555,6 +594,19 @@ std::string commandHelp(const Command& command, char decimalSeparator) {
 }
 
 }  // namespace
+
+std::vector<CommandEntry> commandTable() {
+    std::vector<CommandEntry> table;
+    for (const Command& command : commands) {
+        CommandEntry& entry = table.emplace_back(CommandEntry{command.name, {}});
+        for (const Option& option : command.options) {
+            const OptionHelp& help = *std::ranges::find(optionHelp, option.name, &OptionHelp::name);
+            entry.options.push_back({option.name, help.value,
+                                     help.choices ? help.choices() : std::vector<std::string>{}});
+        }
+    }
+    return table;
+}
 
 Reply run(std::span<const std::string_view> args, char decimalSeparator) {
     std::string_view helpFor = "tolvane --help";

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane::cli {
 
@@ -22,6 +23,22 @@ struct Reply {
     std::string out;  // standard output
     std::string err;  // standard error
 };
+
+// The table the command lines are read by: each command, each of its options with the name its
+// help gives the value, and the values an option takes when it takes one of a list (a media
+// preset, an aspect preset, a container). The completion and the manual are checked against it.
+struct OptionEntry {
+    std::string_view name;  // without its leading "--"
+    std::string_view value;
+    std::vector<std::string> choices;  // empty for any value
+};
+struct CommandEntry {
+    std::string_view name;
+    std::vector<OptionEntry> options;  // each command also takes --help
+};
+std::vector<CommandEntry> commandTable();
+// What the program takes without a command.
+inline constexpr std::string_view programOptions[] = {"help", "version"};
 
 // Runs the command line without the program's name. Values are read and numbers shown with the
 // decimal separator given.

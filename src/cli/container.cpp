@@ -19,12 +19,21 @@ constexpr Container containers[] = {
 
 }  // namespace
 
+std::span<const Container> containerTable() { return containers; }
+
 const Container* containerNamed(std::string_view name) {
     const auto found = std::ranges::find(containers, name, &Container::name);
     return found == std::end(containers) ? nullptr : found;
 }
 
-std::string_view containerNames() { return "mp4, mkv or webm"; }
+std::string containerNames() {
+    std::string names;
+    for (std::size_t i = 0; i < std::size(containers); ++i) {
+        if (i > 0) names += i + 1 < std::size(containers) ? ", " : " or ";
+        names += containers[i].name;
+    }
+    return names;
+}
 
 std::optional<Wide> containerVideoRate(const Container& container, const Encode& encode) {
     constexpr Wide perSecond = 1000000000;

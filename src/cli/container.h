@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "cli/decimal.h"
@@ -26,10 +28,12 @@ struct Container {
     int marginPermille;
 };
 
-// mp4, mkv, webm; none for another name.
+// mp4, mkv, webm, in this order.
+std::span<const Container> containerTable();
+// One of them by name; none for another name.
 const Container* containerNamed(std::string_view name);
-// The names, for messages and help: "mp4, mkv or webm".
-std::string_view containerNames();
+// The names, for messages: "mp4, mkv or webm".
+std::string containerNames();
 
 // An audio frame lasts 20 ms or more in AAC, MP3, AC-3 and Opus at 48 kHz and below: at most this
 // many packets a second.

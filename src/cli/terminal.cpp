@@ -17,7 +17,14 @@ namespace tolvane::cli {
 namespace {
 
 // Qt's options that open the window, as Qt 6 takes them with one dash or two; the first argument
-// decides. Those that take a value take it in the next argument or after "=".
+// decides. Those that take a value take it in the next argument, or after "=", which Qt itself
+// reads only in -style, -stylesheet and -qmljsdebugger ("--platform=xcb" opens the window, and Qt
+// ignores it). A copy of the options that Qt 6.4.2 (Debian 12's) reads from the command line, in
+// QGuiApplicationPrivate (src/gui/kernel/qguiapplication.cpp), QApplicationPrivate::process_cmdline
+// (src/widgets/kernel/qapplication.cpp), QCoreApplication (qcoreapplication.cpp) and the xcb
+// plugin (src/plugins/platforms/xcb/qxcbintegration.cpp), checked against Qt 6.8.2 (Debian 13's),
+// which reads the same. "sync", X11's synchronous mode in Qt 4 and 5, is read by neither; it
+// still opens the window, as it did.
 constexpr std::string_view qtOptions[] = {"platform",
                                           "platformpluginpath",
                                           "platformtheme",

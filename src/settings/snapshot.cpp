@@ -12,10 +12,4 @@ void StartupSnapshot::keep(const SettingsRecord& record, Field first, Field last
     }
 }
 
-StartupSnapshot StartupSnapshot::of(const SettingsRecord& record) {
-    StartupSnapshot snapshot;
-    snapshot.keep(record, Language, FrameWidth);
-    return snapshot;
-}
-
 }  // namespace tolvane::settings

@@ -17,8 +17,6 @@ struct StartupSnapshot {
 
     // Keeps the texts of the fields first to last of a loaded record.
     void keep(const SettingsRecord& record, Field first, Field last);
-    // All fourteen at once.
-    static StartupSnapshot of(const SettingsRecord& record);
 
     bool holds(Field f) const { return kept_[f]; }
     bool empty() const { return kept_.none(); }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -111,6 +114,72 @@ TEST(TerminalCommands, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.status, cli::answered);
     EXPECT_EQ(version.out, "tolvane 1.95\n");
     EXPECT_TRUE(version.err.empty());
+}
+
+// The options named in a block of help: "--name" anywhere in the usage, or at the start of a line
+// of the options ("  --name VALUE", "  -h, --help").
+std::set<std::string> optionsIn(const std::string& text, bool lineStartsOnly) {
+    const std::regex pattern(lineStartsOnly ? R"(^  (?:-h, )?--([a-z-]+))" : R"(--([a-z-]+))",
+                             std::regex::multiline);
+    std::set<std::string> names;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
+         it != std::sregex_iterator(); ++it)
+        names.insert((*it)[1]);
+    return names;
+}
+
+// The part of a help from the line that holds `from` to the next empty line, or to the next
+// command's usage ("  or:  tolvane ...").
+std::string block(const std::string& help, const std::string& from) {
+    const std::size_t start = help.find(from);
+    if (start == std::string::npos) return {};
+    return help.substr(start,
+                       std::min(help.find("\n\n", start), help.find("\n  or:", start)) - start);
+}
+
+// The help and the usage lines are hand-written beside the table the command lines are read by:
+// each command's usage and options, in its own help and in the general one, are exactly the
+// table's, and each value an option takes from a list is named in its help.
+TEST(TerminalCommands, HelpNamesExactlyTheCommandsAndOptionsOfTheTable) {
+    const std::string general = run({"--help"}).out;
+    std::set<std::string> allOptions{"help", "version"};
+    for (const std::string_view option : cli::programOptions) {
+        EXPECT_EQ(run({"--" + std::string(option)}).status, cli::answered) << option;
+        EXPECT_TRUE(allOptions.contains(std::string(option))) << option;
+    }
+    for (const cli::CommandEntry& command : cli::commandTable()) {
+        const std::string name(command.name);
+        std::set<std::string> options;
+        for (const cli::OptionEntry& option : command.options)
+            options.insert(std::string(option.name));
+        allOptions.insert(options.begin(), options.end());
+
+        const cli::Reply reply = run({command.name, "--help"});
+        ASSERT_EQ(reply.status, cli::answered) << name;
+        const std::string& help = reply.out;
+        EXPECT_EQ(optionsIn(block(help, "Usage: tolvane " + name), false), options) << help;
+        EXPECT_EQ(optionsIn(block(general, "tolvane " + name + " "), false), options) << name;
+        std::set<std::string> listed = options;
+        listed.insert("help");
+        EXPECT_EQ(optionsIn(block(help, "Options:"), true), listed) << help;
+        EXPECT_NE(general.find("\n  " + name + " "), std::string::npos) << name;
+
+        for (const cli::OptionEntry& option : command.options) {
+            const std::string head =
+                "  --" + std::string(option.name) + " " + std::string(option.value) + " ";
+            const std::size_t at = help.find(head);
+            ASSERT_NE(at, std::string::npos) << head;
+            // The option's lines: up to the next option.
+            const std::string lines = help.substr(at, help.find("\n  -", at + 1) - at);
+            for (const std::string& choice : option.choices) {
+                const std::regex word("(^|[^0-9A-Za-z.:])" +
+                                      std::regex_replace(choice, std::regex(R"([.])"), R"(\.)") +
+                                      "($|[^0-9A-Za-z:]|\\.[^0-9])");
+                EXPECT_TRUE(std::regex_search(lines, word)) << choice << " in\n" << lines;
+            }
+        }
+    }
+    EXPECT_EQ(optionsIn(block(general, "Options take their value"), true), allOptions) << general;
 }
 
 TEST(TerminalCommands, OptionsTakeTheirValueInTheNextArgumentOrAfterAnEqualsSign) {

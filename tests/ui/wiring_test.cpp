@@ -1,17 +1,22 @@
 // The view turns real user input into the model's user verbs and shows what the model changed.
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include "app/content.h"
 #include "app/view/desktop.h"
@@ -502,6 +507,55 @@ private slots:
         QVERIFY(memo->textCursor().selectedText().startsWith(
             memo->document()->findBlockByNumber(2).text()));
         QVERIFY(memo->isReadOnly());
+    }
+
+    void the_help_page_shows_the_help_text_once_and_every_line_of_it_whole() {
+        WindowFixture f;
+        QVERIFY(f.show());
+        auto* memo = f.widget<QPlainTextEdit>("Memo1");
+        QVERIFY(memo->isVisible());
+
+        // The words the user is to read, kept once beside the tests; the file's last newline
+        // ends the text's last, empty line. Nothing before, after or twice.
+        QFile file(QStringLiteral(TOLVANE_HELP_TEXT));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QString expected = QString::fromUtf8(file.readAll());
+        QVERIFY(expected.endsWith(u'\n'));
+        expected.chop(1);
+        QCOMPARE(memo->toPlainText(), expected);
+
+        // Every line is seen whole within the page: one wider than the page goes on in the rows
+        // below it, none runs past the edge or needs the text moved sideways, and one that fits
+        // keeps to a row of its own.
+        QCOMPARE(memo->horizontalScrollBar()->maximum(), 0);
+        QTextDocument* document = memo->document();
+        // Rows are placed from the document's margin on; the text may take what lies between
+        // the margins.
+        const qreal margin = document->documentMargin();
+        const qreal room = memo->viewport()->width() - 2 * margin;
+        const QFontMetricsF metrics(document->defaultFont());
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            document->documentLayout()->blockBoundingRect(block);  // laid out, if not yet seen
+            const QTextLayout* layout = block.layout();
+            const QString where =
+                QStringLiteral("line %1: \"%2\"").arg(block.blockNumber() + 1).arg(block.text());
+            QVERIFY2(layout->lineCount() >= 1, qPrintable(where));
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine row = layout->lineAt(i);
+                QVERIFY2(row.x() >= margin && row.x() + row.naturalTextWidth() <= margin + room,
+                         qPrintable(where + QStringLiteral(", row %1 of %2 from %3 to %4 of %5")
+                                                .arg(i + 1)
+                                                .arg(layout->lineCount())
+                                                .arg(row.x())
+                                                .arg(row.x() + row.naturalTextWidth())
+                                                .arg(margin + room)));
+            }
+            // A blank at the end of a line takes no room.
+            QString shown = block.text();
+            while (shown.endsWith(u' ')) shown.chop(1);
+            if (metrics.horizontalAdvance(shown) <= room)
+                QVERIFY2(layout->lineCount() == 1, qPrintable(where));
+        }
     }
 
     void a_destroyed_window_leaves_the_model_as_it_was_and_unhooked() {

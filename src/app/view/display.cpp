@@ -33,6 +33,16 @@
 
 namespace tolvane::view {
 
+// A copy of how Qt chooses its platform, for saying what it tried: QT_QPA_PLATFORM when not
+// empty; else "wayland" when WAYLAND_DISPLAY is set or XDG_SESSION_TYPE is "wayland", then "xcb"
+// (Debian's default platform); -platform and -platformpluginpath with one dash or two, each
+// taking the next argument; -display as the xcb plugin reads it; the names split at ";" and
+// ":" and lowercased. Copied from QGuiApplicationPrivate::createPlatformIntegration and
+// init_platform (src/gui/kernel/qguiapplication.cpp) and QXcbIntegration's constructor
+// (src/plugins/platforms/xcb/qxcbintegration.cpp) of Qt 6.4.2, Debian 12's, and checked against
+// Qt 6.8.2, Debian 13's, which do the same. Not copied: Qt skips the values of its other options
+// (-platformtheme, -qwindowtitle, ...) before it looks for these, and takes the first part of
+// "name:arguments" that is not empty as the name (":xcb" is xcb).
 DisplaySetting readDisplaySetting(int argc, char** argv, std::vector<std::string> pluginDirs,
                                   const std::function<const char*(const char*)>& lookup) {
     DisplaySetting setting;

@@ -10,7 +10,7 @@
 // whole and then linked to the name Tolvane.ini (one IN_CREATE), and every later save renames a
 // new file onto it (one IN_MOVED_TO).
 //
-//   tolvane_ending race PROGRAM KIND TRIES [WORKDIR]
+//   tolvane_close_race race PROGRAM KIND TRIES [WORKDIR]
 //
 // KIND is one of: lang (the language list), plain (an audio list of the VideoRate page), media
 // (the media list, whose drop-down runs a handler), box (an error box from a number the DiskSpace
@@ -412,11 +412,11 @@ int main(int argc, char** argv) {
             const fs::path work = argc == 6 ? fs::path(argv[5]) : fs::temp_directory_path();
             return race(argv[2], argv[3], std::atoi(argv[4]), work);
         }
-        std::fputs("usage: tolvane_ending race PROGRAM lang|plain|media|box TRIES [WORKDIR]\n",
+        std::fputs("usage: tolvane_close_race race PROGRAM lang|plain|media|box TRIES [WORKDIR]\n",
                    stderr);
         return 2;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "tolvane_ending: %s\n", error.what());
+        std::fprintf(stderr, "tolvane_close_race: %s\n", error.what());
         return 2;
     }
 }
