@@ -1,23 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian package in a fresh minimal Debian 12 root, the way a user with nothing else
-# installed meets it, and checks that:
+# Installs the Debian package in a fresh minimal root of a Debian release (bookworm, Debian 12, or
+# trixie, Debian 13), the way a user of that release with nothing else installed meets it, and
+# checks that:
 #   - apt-get install ./tolvane_*.deb pulls in every dependency (recommended packages left out,
 #     so that the dependencies alone must do);
 #   - the program starts, under Xvfb, from the menu entry's command and shows its window;
 #   - its settings file appears in the user's configuration folder (and, started from a terminal,
 #     in the terminal's folder);
 #   - apt-get remove, then purge, leave no file of the package behind.
-# The minimal root made by debootstrap is kept packed in the cache folder and reused, and so are
-# the packages downloaded into it. Needs root; the mounts live in a mount namespace of their own,
-# so that they go away with it however the check ends.
+# scripts/debian-root makes the root, and keeps what it downloads for the next. Needs root; the
+# mounts live in a mount namespace of their own, so that they go away with it however the check
+# ends.
 #
-#   packaging/check-install.sh PACKAGE.deb XDRIVE
+#   packaging/check-install.sh RELEASE PACKAGE.deb XDRIVE
 set -euo pipefail
 export LC_ALL=C
 
-suite=bookworm
 title="Tolvane v1.95"
-cache=${TOLVANE_CHECK_CACHE:-/var/cache/tolvane-package-check}
 started=$SECONDS
 
 say() { printf '%s\n' "$*"; }
@@ -65,10 +64,9 @@ if [ "${1:-}" = --in-namespace ]; then
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
   mount --make-rslave "$root/dev"
-  mkdir -p "$root/tmp/.X11-unix" "$cache/archives/partial"
+  mkdir -p "$root/tmp/.X11-unix"
   mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
-  mount --bind "$cache/archives" "$root/var/cache/apt/archives"
-  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 
   say "== A user and the package lists"
   apt_in_root update
@@ -201,6 +199,8 @@ if [ "${1:-}" = --in-namespace ]; then
     "folders that other packages share remain; tolvane is $status"
   logged_in_root dpkg-purge dpkg --purge tolvane
   apt_in_root autoremove --purge
+  # Packages the archive no longer has are not kept for the next root.
+  apt_in_root autoclean
   left=$(leftovers)
   [ -z "$left" ] || die "after apt-get purge, these paths of the package remain: $left"
   in_root dpkg-query -W tolvane >/dev/null 2>&1 && die "dpkg still knows tolvane after the purge"
@@ -221,63 +221,17 @@ fi
 
 # ---------------------------------------------------------------------------------------------
 # Outside: the minimal root, the display, and the namespace for the rest.
-[ $# -eq 2 ] || die "usage: $0 PACKAGE.deb XDRIVE"
-deb=$(readlink -f "$1")
-xdrive=$(readlink -f "$2")
-[ -f "$deb" ] || die "no package $1"
-[ -x "$xdrive" ] || die "no X driver $2"
+[ $# -eq 3 ] || die "usage: $0 bookworm|trixie PACKAGE.deb XDRIVE"
+suite=$1
+case $suite in
+  bookworm | trixie) ;;
+  *) die "'$suite' is not a release this check knows (bookworm, trixie)" ;;
+esac
+deb=$(readlink -f "$2")
+xdrive=$(readlink -f "$3")
+[ -f "$deb" ] || die "no package $2"
+[ -x "$xdrive" ] || die "no X driver $3"
 [ "$(id -u)" -eq 0 ] || die "making a Debian root and changing into it needs root"
-
-# The first mirror that this machine's apt takes the suite from, or Debian's own.
-mirror_for() {
-  local suite=$1 found
-  found=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk -v suite="$suite" '
-    BEGIN { RS = ""; FS = "\n" }
-    {
-      uris = ""; suites = ""; types = ""; enabled = "yes"
-      for (i = 1; i <= NF; i++) {
-        if ($i ~ /^#/) continue
-        split($i, kv, /:[ \t]*/)
-        value = substr($i, length(kv[1]) + 2); sub(/^[ \t]+/, "", value)
-        if (kv[1] == "URIs") uris = value
-        else if (kv[1] == "Suites") suites = value
-        else if (kv[1] == "Types") types = value
-        else if (kv[1] == "Enabled") enabled = value
-      }
-      if (enabled == "no" || types !~ /(^|[ \t])deb([ \t]|$)/) next
-      n = split(suites, s, /[ \t]+/)
-      for (j = 1; j <= n; j++) if (s[j] == suite) { split(uris, u, /[ \t]+/); print u[1]; exit }
-    }')
-  if [ -z "$found" ]; then
-    found=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-      sed -n 's/^deb[ \t]\+\(\[[^]]*\][ \t]\+\)\{0,1\}\([^ \t]\+\)[ \t]\+\([^ \t]\+\).*/\2 \3/p' |
-      awk -v suite="$suite" '$2 == suite { print $1; exit }')
-  fi
-  case $found in
-    http://* | https://*) say "${found%/}" ;;
-    *) say "$2" ;;
-  esac
-}
-mirror=$(mirror_for "$suite" http://deb.debian.org/debian)
-security=$(mirror_for "$suite-security" http://deb.debian.org/debian-security)
-
-mkdir -p "$cache"
-base="$cache/$suite-minbase.tar.gz"
-if [ ! -f "$base" ]; then
-  say "== Making a minimal $suite root with debootstrap from $mirror (once; kept in $base)"
-  fresh="$cache/root.$$"
-  rm -rf --one-file-system "$fresh"
-  if ! debootstrap --variant=minbase "$suite" "$fresh" "$mirror" \
-    >"$cache/debootstrap.log" 2>&1; then
-    tail -n 30 "$cache/debootstrap.log" >&2
-    rm -rf --one-file-system "$fresh"
-    die "debootstrap"
-  fi
-  # The packages debootstrap unpacked are of no further use.
-  rm -f "$fresh"/var/cache/apt/archives/*.deb
-  tar -C "$fresh" -czf "$base.part" . && mv "$base.part" "$base"
-  rm -rf --one-file-system "$fresh"
-fi
 
 work=$(mktemp -d /var/tmp/tolvane-check-install.XXXXXX)
 root="$work/root"
@@ -295,15 +249,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-say "== A fresh $suite root from $base"
-mkdir "$root"
-tar -C "$root" -xzf "$base"
-cat >"$root/etc/apt/sources.list" <<SOURCES
-deb $mirror $suite main
-deb $mirror $suite-updates main
-deb $security $suite-security main
-SOURCES
-say "ok: $(du -sh "$root" | cut -f1) root; packages from $mirror and $security"
+say "== A fresh $suite root"
+"$(dirname "$0")/../scripts/debian-root" make "$suite" "$root"
+say "ok: $(du -sh "$root" | cut -f1) root; packages from" \
+  "$(awk '{ print $2 }' "$root/etc/apt/sources.list" | sort -u | tr '\n' ' ')"
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
@@ -316,4 +265,5 @@ display=":$(tr -d '\n' <"$work/display")"
 
 unshare --mount --propagation private -- \
   "$0" --in-namespace "$root" "$deb" "$xdrive" "$display" "$work"
-say "All install checks passed in $((SECONDS - started)) s."
+"$(dirname "$0")/../scripts/debian-root" keep "$suite" "$root"
+say "All install checks passed on $suite in $((SECONDS - started)) s."

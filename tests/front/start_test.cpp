@@ -159,9 +159,17 @@ private:
 };
 
 // Whether the process's main thread holds SIGTERM now, as the kernel shows it; false when it has
-// gone.
+// gone. Only once it runs the program: until its exec it is this test's copy, which the C library
+// may run with every signal blocked for a moment of the fork (glibc 2.41 does), and a signal held
+// there would end it before the program ever started. The program file is read first: an exec
+// comes only once, so the mask read after it is the program's.
 bool termHeld(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string proc = "/proc/" + std::to_string(pid);
+    static const fs::path self = fs::read_symlink("/proc/self/exe");
+    std::error_code error;
+    const fs::path running = fs::read_symlink(proc + "/exe", error);
+    if (error || running == self) return false;
+    std::ifstream status(proc + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.starts_with("SigBlk:"))
             return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;

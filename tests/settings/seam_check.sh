@@ -14,7 +14,10 @@ for argument in "$@"; do
   objects+=("${listed[@]}")
 done
 
-runtime='^(_Unwind_|__cxa_|__gxx_|__asan|__ubsan|__sanitizer|__sancov|__lsan|__start___sancov|__stop___sancov)'
+# The sanitizers' own symbols, and the bounds of the sections they register (clang 19 and later
+# reference those of the instrumented globals).
+runtime='^(_Unwind_|__cxa_|__gxx_|__asan|__ubsan|__sanitizer|__sancov|__lsan)'
+runtime+='|^__(start|stop)_(__sancov[a-z_]*|asan_globals)$'
 runtime+='|^(__stack_chk_fail|__errno_location|__dso_handle|__libc_single_threaded)$'
 runtime+='|^(__tls_get_addr|_GLOBAL_OFFSET_TABLE_|__assert_fail)$'
 runtime+='|^(mem(chr|cmp|cpy|move|set)|str(chr|cmp|len|ncmp|nlen)|__[a-z_]+_chk)$'

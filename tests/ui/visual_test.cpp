@@ -1,6 +1,8 @@
 // The look of the window, pixel for pixel: the window as it first comes up (before the start-up
 // tick), every page in both languages after a first start, and an error box, each drawn offscreen
-// and compared with its reference picture in tests/ui/reference/. A difference fails with three
+// and compared with its reference picture in tests/ui/reference/qt<major>.<minor>/, the set of the
+// Qt the test runs on: Qt's minor versions draw their own styles' details (a scroll bar's arrows, a
+// message box's icon and margins), and each Debian release has one. A difference fails with three
 // pictures side by side: the reference, the picture taken, and a map of the pixels that differ.
 //
 //   tolvane_visual_test [--desktop plain|gtk-dark|dark-palette] [--renew] [--save DIR]
@@ -12,7 +14,7 @@
 //               the window is built and again while it is on screen, as a desktop's colour scheme
 //               reaches a program. The window must look the same under each.
 //   --renew     after a deliberate change of the look: every picture that differs becomes the new
-//               reference (scripts/renew-pictures).
+//               reference of the running Qt's set (scripts/renew-pictures).
 //   --save DIR  writes every picture taken into DIR as well, for a person to look at.
 
 #include <unistd.h>
@@ -24,11 +26,13 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QVersionNumber>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -317,6 +321,18 @@ private:
         if (options_.desktop != Desktop::Plain) QApplication::setPalette(desktopPalette_);
     }
 
+    // The references of the Qt the test runs on, not of the one it was built with: a library
+    // upgraded under a build draws as the newer Qt does.
+    static QString qtMinorVersion() {
+        const QVersionNumber version = QLibraryInfo::version();
+        return QStringLiteral("%1.%2").arg(version.majorVersion()).arg(version.minorVersion());
+    }
+
+    static QString referenceDir() {
+        return QStringLiteral(TOLVANE_VISUAL_REFERENCES "/qt") + qtMinorVersion() +
+               QStringLiteral("/");
+    }
+
     QString differencesDir() const {
         return QStringLiteral(TOLVANE_VISUAL_DIFFERENCES "/") + options_.desktopName;
     }
@@ -326,12 +342,12 @@ private:
             QVERIFY(QDir().mkpath(options_.saveDir));
             QVERIFY(got.save(QDir(options_.saveDir).filePath(name + QStringLiteral(".png"))));
         }
-        const QString reference =
-            QStringLiteral(TOLVANE_VISUAL_REFERENCES "/") + name + QStringLiteral(".png");
+        const QString reference = referenceDir() + name + QStringLiteral(".png");
         QImage expected(reference);
         if (!expected.isNull()) expected = expected.convertToFormat(QImage::Format_RGB32);
         if (expected == got) return;
         if (options_.renew) {
+            QVERIFY(QDir().mkpath(referenceDir()));
             QVERIFY2(got.save(reference), qPrintable(QStringLiteral("cannot write ") + reference));
             std::printf("renewed %s\n", qPrintable(reference));
             return;
@@ -349,9 +365,9 @@ private:
         if (expected.isNull())
             QFAIL(
                 qPrintable(QStringLiteral("%1: there is no reference picture %2; the picture taken "
-                                          "is %3-got.png. scripts/renew-pictures makes it the "
-                                          "reference.")
-                               .arg(name, reference, base)));
+                                          "is %3-got.png. scripts/renew-pictures, run where Qt "
+                                          "%4 is installed, makes it the reference.")
+                               .arg(name, reference, base, qtMinorVersion())));
         QFAIL(qPrintable(
             QStringLiteral("%1: %2 pixels differ from %3, within %4x%5 at %6,%7 (reference %8x%9, "
                            "taken %10x%11). The reference, the picture taken and a map of the "
