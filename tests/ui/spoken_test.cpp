@@ -44,32 +44,36 @@ namespace {
 // and later an announcement, before a notification that has appeared, named by the message.
 struct Heard {
     explicit Heard(WindowFixture& f) : notice(f.window->findChild<SpokenNotice*>()) {
-        tolvane::view::setAccessibilityObserver([this](QAccessibleEvent* event) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        tolvane::view::setAccessibilityObserver([this](QAccessibleEvent* event) {
             if (event->type() == QAccessible::Announcement)
                 announced << static_cast<QAccessibleAnnouncementEvent*>(event)->message();
-#else
-            (void)event;
-#endif
         });
-        notice->onSaid = [this, &f](const QString& message) {
-            bool told = false;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-            // Qt hands every event to the window on 6.8, reader or not.
-            told = !announced.isEmpty() && announced.last() == message;
-#else
-            for (auto* shown : f.window->findChildren<NoticeWidget*>()) {
-                QAccessibleInterface* face = QAccessible::queryAccessibleInterface(shown);
-                told = told || (shown->isVisible() && face->role() == QAccessible::Notification &&
-                                face->text(QAccessible::Name) == message);
-            }
 #endif
-            messages << (told ? message : QStringLiteral("(not told) ") + message);
+        notice->onSaid = [this, window = f.window.get()](const QString& message) {
+            messages << (told(*window, message) ? message
+                                                : QStringLiteral("(not told) ") + message);
         };
     }
     ~Heard() {
         notice->onSaid = nullptr;
         tolvane::view::setAccessibilityObserver(nullptr);
+    }
+
+    bool told(const QWidget& window, const QString& message) const {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Qt hands every event to the window on 6.8, reader or not.
+        (void)window;
+        return !announced.isEmpty() && announced.last() == message;
+#else
+        for (auto* shown : window.findChildren<NoticeWidget*>()) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(shown);
+            if (shown->isVisible() && face->role() == QAccessible::Notification &&
+                face->text(QAccessible::Name) == message)
+                return true;
+        }
+        return false;
+#endif
     }
 
     // Waits for the next message and hands it over.

@@ -688,12 +688,6 @@ FocusHold::~FocusHold() {
     }
 }
 
-void tellContentsRenamed(QWidget& child) {
-    // A child added to the window is what makes such a reader forget what it keeps.
-    QAccessibleEvent event(&child, QAccessible::ObjectCreated);
-    QAccessible::updateAccessibility(&event);
-}
-
 void tellAssistiveTechnology(QAccessibleEvent* event) { holdBack(event); }
 
 void setAccessibilityObserver(std::function<void(QAccessibleEvent*)> observing) {

@@ -16,7 +16,6 @@
 
 class QAccessibleEvent;
 class QTabWidget;
-class QWidget;
 
 namespace tolvane::view {
 
@@ -38,11 +37,6 @@ public:
     FocusHold(const FocusHold&) = delete;
     FocusHold& operator=(const FocusHold&) = delete;
 };
-
-// The labels were renamed (the language changed): a reader that keeps what a label says of the
-// control it names, as Orca 48 does for up to a minute, is told that the window's contents
-// changed, so that it reads the labels again. `child` is a control of the window itself.
-void tellContentsRenamed(QWidget& child);
 
 // Tells assistive technology of an event, unless it is news of a hidden widget, which waits until
 // the widget shows. Qt hands every event here while a reader is present.

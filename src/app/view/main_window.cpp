@@ -626,7 +626,6 @@ void MainWindow::sayPicked(const ComboBox& list, const ModelComboBox& widget, bo
     if (!list.hint().empty() && silent(before) && !silent(list.position()))
         parts << spoken(addedStreamHint, QString::fromStdString(list.hint()));
     if (switching_) {
-        tellContentsRenamed(*tabs_);
         // The language picked, then what it changed on the page on screen, in that language.
         for (QWidget* input : switching_->inputs) {
             QString value;
@@ -754,7 +753,7 @@ QWidget* MainWindow::buildComboBox(const ControlLayout& row, ComboBox& list, QWi
     connect(widget, &QComboBox::activated, this, [this, &list, widget](int index) {
         const bool stepped = widget->steppedByKey();
         const std::int32_t before = list.position();
-        if (&list == &form_.LangBox) switching_.emplace();
+        if (&list == &form_.LangBox) switching_ = LanguageSwitch{{}, false};
         list.pick(index);
         syncComboBox(list, *widget);
         sayPicked(list, *widget, stepped, before);

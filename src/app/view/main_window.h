@@ -153,7 +153,7 @@ private:
     // with that burst may drop or garble messages that come one by one.
     struct LanguageSwitch {
         std::vector<QWidget*> inputs;
-        bool results = false;
+        bool results;
     };
     std::optional<LanguageSwitch> switching_;
     bool shown_ = false;
