@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -14,8 +15,11 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QTabWidget tabs;
-    tabs.setWindowTitle(QStringLiteral("Reference"));
+    // A dialog, as a program's windows are: a reader follows it becoming active.
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Reference"));
+    auto* tabs = new QTabWidget;
+    (new QVBoxLayout(&dialog))->addWidget(tabs);
 
     auto* first = new QWidget;
     auto* spin = new QSpinBox;
@@ -44,9 +48,9 @@ int main(int argc, char** argv) {
     name->setAccessibleName(QStringLiteral("Name"));
     (new QVBoxLayout(second))->addWidget(name);
 
-    tabs.addTab(first, QStringLiteral("First"));
-    tabs.addTab(second, QStringLiteral("Second"));
-    tabs.show();
+    tabs->addTab(first, QStringLiteral("First"));
+    tabs->addTab(second, QStringLiteral("Second"));
+    dialog.show();
     spin->setFocus();
     return app.exec();
 }

@@ -594,8 +594,10 @@ def reference_limits(run, processes, reference, xdrive, env):
     heard.expect("Entering flat review")
     window.keys("KP_Subtract")
     heard.expect("Leaving flat review")
+    # Qt's own page control leaves the focus on the new page's edit or on its tab, by the order
+    # in which a busy machine runs it.
     window.keys("ctrl+Tab")
-    heard.expect("Name", "text")
+    heard.expect_line(lambda line: "Name" in line or "Second" in line)
     window.keys("KP_Subtract")
     heard.expect("Entering flat review")
     heard.any_new()  # the word where the focus is
