@@ -559,6 +559,9 @@ def reference_limits(run, processes, reference, xdrive, env):
     heard = run.heard
     print("reference:", flush=True)
     window = Window(processes, "reference", [reference], "Reference", xdrive, None, env)
+    # A window can show before its toolkit joins the accessibility bus; the keyboard given to it
+    # sooner would make news that no reader hears.
+    qt_version_of(window.process.pid)
     window.keys("Shift_L")
     heard.expect("Length", "spin button")
 
