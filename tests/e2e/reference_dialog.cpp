@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -15,11 +14,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    // A dialog, as a program's windows are: a reader follows it becoming active.
-    QDialog dialog;
-    dialog.setWindowTitle(QStringLiteral("Reference"));
-    auto* tabs = new QTabWidget;
-    (new QVBoxLayout(&dialog))->addWidget(tabs);
+    QTabWidget tabs;
+    tabs.setWindowTitle(QStringLiteral("Reference"));
 
     auto* first = new QWidget;
     auto* spin = new QSpinBox;
@@ -48,9 +44,9 @@ int main(int argc, char** argv) {
     name->setAccessibleName(QStringLiteral("Name"));
     (new QVBoxLayout(second))->addWidget(name);
 
-    tabs->addTab(first, QStringLiteral("First"));
-    tabs->addTab(second, QStringLiteral("Second"));
-    dialog.show();
+    tabs.addTab(first, QStringLiteral("First"));
+    tabs.addTab(second, QStringLiteral("Second"));
+    tabs.show();
     spin->setFocus();
     return app.exec();
 }
