@@ -494,7 +494,11 @@ def walk(run, language, from_about):
     # The help: where the result key is told, read line by line, its rules silent.
     window.keys("ctrl+Tab")
     heard.expect(s["result key"])
-    window.keys("ctrl+Home", "Down")
+    # The caret to the top, and only then a line down: Qt 6.4 pairs a busy Orca's late answers
+    # with the wrong keys of a burst, and may drop the second.
+    window.keys("ctrl+Home")
+    caret_at_top(window.process.pid)
+    window.keys("Down")
     heard.expect("Tolvane")
     window.keys("Down")
     heard.expect("Version 1.95")
@@ -617,6 +621,35 @@ def reference_limits(run, processes, reference, xdrive, env):
     window.keys("KP_Subtract")
     heard.expect("Leaving flat review")
     window.close()
+
+
+def caret_at_top(pid):
+    """Waits until the focused text of the program has its caret at its start."""
+    Atspi = atspi_module()
+
+    def focused(node, depth=0):
+        if depth > 40:
+            return None
+        if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+            return node
+        for index in range(node.get_child_count()):
+            child = node.get_child_at_index(index)
+            found = child and focused(child, depth + 1)
+            if found:
+                return found
+        return None
+
+    def at_top():
+        desktop = Atspi.get_desktop(0)
+        for index in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(index)
+            if app and app.get_process_id() == pid:
+                text = focused(app)
+                return text is not None and text.get_text_iface() is not None \
+                    and text.get_caret_offset() == 0
+        return False
+
+    wait_for("the caret at the top of the text", at_top)
 
 
 def qt_version_of(pid):
