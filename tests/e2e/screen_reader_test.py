@@ -644,9 +644,9 @@ def caret_at_top(pid):
         for index in range(desktop.get_child_count()):
             app = desktop.get_child_at_index(index)
             if app and app.get_process_id() == pid:
+                # An object without text has no caret to ask for, and says so with an error.
                 text = focused(app)
-                return text is not None and text.get_text_iface() is not None \
-                    and text.get_caret_offset() == 0
+                return text is not None and text.get_caret_offset() == 0
         return False
 
     wait_for("the caret at the top of the text", at_top)
