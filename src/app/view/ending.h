@@ -29,6 +29,7 @@
 // at once when the end begins, and does not enter one afterwards.
 
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -134,7 +135,8 @@ private:
     void stopInput();
     bool inWindow(const QObject* object) const;
 
-    QWidget* window_ = nullptr;
+    // The ending outlives the window: Qt's teardown comes after it.
+    QPointer<QWidget> window_;
     State state_ = State::Running;
     // The end began as the close of the window while the application's loop ran, and nothing
     // forced it since.
