@@ -95,6 +95,9 @@ public:
     int renameat(int da, const std::string& a, int db, const std::string& b) override {
         return fault() ? -1 : FileLayer::renameat(da, a, db, b);
     }
+    int renameat2(int da, const std::string& a, int db, const std::string& b, unsigned f) override {
+        return fault() ? -1 : FileLayer::renameat2(da, a, db, b, f);
+    }
     int unlinkat(int d, const std::string& p, int f) override {
         return fault() ? -1 : FileLayer::unlinkat(d, p, f);
     }
@@ -105,8 +108,10 @@ public:
 private:
     bool fault() {
         if (undoing_ || in_.below(6) != 0) return false;
-        static constexpr int reasons[] = {ENOSPC, EIO,    EMFILE, EACCES,
-                                          ENOENT, EDQUOT, EINTR,  EROFS};
+        // EOPNOTSUPP and EINVAL as a file system without unnamed files or a rename that refuses
+        // to replace says them.
+        static constexpr int reasons[] = {ENOSPC, EIO,   EMFILE, EACCES,     ENOENT,
+                                          EDQUOT, EINTR, EROFS,  EOPNOTSUPP, EINVAL};
         errno = reasons[in_.below(std::size(reasons))];
         return true;
     }

@@ -93,8 +93,11 @@ if [ "${1:-}" = --in-namespace ]; then
   status=$(in_root dpkg-query -W -f '${Status}' tolvane)
   [ "$status" = "install ok installed" ] || die "tolvane is '$status'"
   apt_in_root check
-  missing=$(in_root ldd /usr/bin/tolvane | grep 'not found' || true)
-  [ -z "$missing" ] || die "libraries the program cannot find: $missing"
+  # The terminal program links no library; the window's program finds all of its own.
+  missing=$(in_root ldd /usr/lib/tolvane/tolvane-window | grep 'not found' || true)
+  [ -z "$missing" ] || die "libraries the window's program cannot find: $missing"
+  in_root /usr/bin/tolvane video-rate --length 1:32:10 --size 700 --audio 128 | grep -qx 908 ||
+    die "the terminal program does not compute"
   in_root dpkg-query -L tolvane | sort >"$work/package-paths.txt"
   # The window asks for Liberation Sans first, and shows Russian.
   font=$(in_root fc-list 'Liberation Sans:lang=ru' family | head -n1)

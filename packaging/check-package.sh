@@ -114,12 +114,16 @@ expect_field "$dbgsym" Section debug
 expect_field "$dbgsym" Depends "tolvane (= $version)"
 [ "$failures" -eq "$before" ] && ok "control fields of $version for $arch as expected"
 
-# Dependencies: the package of every library the program links to, as this machine resolves it,
-# and what no link shows.
+# Dependencies: the package of every library the window's program links to, as this machine
+# resolves it, and what no link shows. The terminal program links none.
 depends=$(field "$deb" Depends)
 before=$failures
 depends_on() { tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | grep -qx -- "$1"; }
 program="$tmp/tolvane/usr/bin/tolvane"
+window="$tmp/tolvane/usr/lib/tolvane/tolvane-window"
+[ -z "$(readelf --dynamic "$program" | grep '(NEEDED)')" ] ||
+  fail "the terminal program links to libraries: $(readelf --dynamic "$program" | grep '(NEEDED)')"
+program=$window
 needed=$(readelf --dynamic "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 for library in $needed; do
   path=$(ldd "$program" | awk -v lib="$library" '$1 == lib { print $3; exit }')
@@ -141,24 +145,42 @@ for package in $xcb_plugin fonts-liberation2; do
 done
 [ "$failures" -eq "$before" ] && ok "Depends: $depends"
 
-# The program is stripped, and the debug package holds its debug information under its build ID.
+# Both programs are stripped, and the debug package holds their debug information under their
+# build IDs.
 sections() {
   readelf --wide --section-headers "$1" 2>/dev/null | sed -n 's/^ *\[ *[0-9]*\] \([^ ]*\).*/\1/p'
 }
-for section in .symtab .debug_info; do
-  sections "$program" | grep -qx -- "$section" && fail "the packaged program keeps $section"
+before=$failures
+expected_debug=()
+for program in "$tmp/tolvane/usr/bin/tolvane" "$window"; do
+  for section in .symtab .debug_info; do
+    sections "$program" | grep -qx -- "$section" && fail "the packaged $program keeps $section"
+  done
+  id=$(readelf --notes "$program" | sed -n 's/^ *Build ID: *//p')
+  debug_file="./usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+  expected_debug+=("$debug_file")
+  sections "$tmp/dbgsym/$debug_file" 2>/dev/null | grep -qx .debug_info ||
+    fail "$debug_file, for $program, holds no debug information"
 done
-id=$(readelf --notes "$program" | sed -n 's/^ *Build ID: *//p')
-debug_file="./usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
 debug_files=$(files "$dbgsym" | awk '{ print $2 }' |
   grep -v -e '^./usr/share/doc/tolvane-dbgsym/' -e '^./usr/share/lintian/overrides/tolvane-dbgsym$')
-if [ "$debug_files" != "$debug_file" ]; then
-  fail "tolvane-dbgsym holds '$debug_files', expected $debug_file"
-elif ! sections "$tmp/dbgsym/$debug_file" | grep -qx .debug_info; then
-  fail "$debug_file holds no debug information"
-else
-  ok "the program is stripped ($(stat -c %s "$program") bytes); tolvane-dbgsym holds $debug_file"
-fi
+[ "$debug_files" = "$(printf '%s\n' "${expected_debug[@]}" | sort)" ] ||
+  fail "tolvane-dbgsym holds '$debug_files', expected ${expected_debug[*]}"
+[ "$failures" -eq "$before" ] &&
+  ok "the programs are stripped ($(stat -c %s "$tmp/tolvane/usr/bin/tolvane") and" \
+    "$(stat -c %s "$window") bytes); tolvane-dbgsym holds ${expected_debug[*]}"
+
+# No program in the package looks for libraries anywhere but in the system's folders, as Debian's
+# policy asks: no RPATH or RUNPATH at all.
+before=$failures elf=0
+while IFS= read -r -d '' file; do
+  readelf --file-header "$file" >/dev/null 2>&1 || continue
+  elf=$((elf + 1))
+  paths=$(readelf --dynamic "$file" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]$/\1 [\2]/p')
+  [ -z "$paths" ] || fail "${file#"$tmp/tolvane"} carries $(paste -sd' ' <<<"$paths")"
+done < <(find "$tmp/tolvane" -type f -print0)
+[ "$elf" -gt 0 ] || fail "no program found in the package"
+[ "$failures" -eq "$before" ] && ok "no RPATH or RUNPATH in the package's $elf programs"
 
 before=$failures
 # The menu entry as a desktop reads it, starting the packaged launcher, which starts the program.

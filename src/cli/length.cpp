@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "calc/numbers.h"
+#include "cli/decimal.h"
 
 namespace tolvane::cli {
 namespace {
@@ -18,9 +19,9 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-// A time is no longer than the longest length in minutes, so that both forms reach the same
-// lengths and every product of a length stays far inside 64 bits.
-constexpr std::int64_t longestSeconds = std::int64_t{2147483647} * 60;
+// The separators a fraction of a second may follow: the full stop, as ffprobe and every other
+// tool writes a duration, and the locale's.
+std::string separators(char decimalSeparator) { return {'.', decimalSeparator}; }
 
 [[noreturn]] void invalidTime(std::string_view text) {
     throw Error("'" + std::string(text) + "' is not a valid time ([H:]MM:SS)");
@@ -40,7 +41,7 @@ bool readField(std::string_view field, std::size_t fewest, std::size_t most, std
     return true;
 }
 
-std::int64_t timeSeconds(std::string_view time) {
+Length timeLength(std::string_view time, char decimalSeparator) {
     std::array<std::string_view, 3> fields{};
     std::size_t count = 0;
     for (std::string_view rest = time;;) {
@@ -52,23 +53,70 @@ std::int64_t timeSeconds(std::string_view time) {
     }
     if (count < 2) invalidTime(time);
 
+    // The seconds, and after them a fraction of one.
+    std::string_view secondsField = fields[count - 1];
+    Wide fraction = 0;
+    const std::size_t point = secondsField.find_first_of(separators(decimalSeparator));
+    if (point != std::string_view::npos) {
+        const std::string_view digits = secondsField.substr(point + 1);
+        const auto read = readDecimal(digits, "");
+        if (digits.empty() || digits.size() > 24 || !read) invalidTime(time);
+        fraction =
+            Decimal{read->digits, static_cast<int>(digits.size())}.timesCeil(Length::perSecond);
+        secondsField = secondsField.substr(0, point);
+    }
+
     std::int64_t hours = 0, minutes = 0, seconds = 0;
     const bool withHours = count == 3;
     if ((withHours && !readField(fields[0], 1, 0, longestSeconds / 3600 + 1, hours)) ||
-        !readField(fields[count - 2], 1, 2, 60, minutes) ||
-        !readField(fields[count - 1], 2, 2, 60, seconds))
+        !readField(fields[count - 2], 1, withHours ? 2 : 0,
+                   withHours ? 60 : longestSeconds / 60 + 1, minutes) ||
+        !readField(secondsField, 2, 2, 60, seconds))
         invalidTime(time);
-    const std::int64_t total = hours * 3600 + minutes * 60 + seconds;
-    if (total > longestSeconds) invalidTime(time);
+    const Length total{Wide{hours * 3600 + minutes * 60 + seconds} * Length::perSecond + fraction};
+    if (total.wholeSeconds() > longestSeconds) invalidTime(time);
     return total;
 }
 
 }  // namespace
 
-std::int64_t lengthSeconds(std::string_view text) {
-    const std::string_view time = trim(text);
-    if (time.find(':') != std::string_view::npos) return timeSeconds(time);
-    return std::int64_t{calc::parseInteger(text)} * 60;
+std::int64_t Length::wholeSeconds() const {
+    // Rounded up: toward the larger length, whatever the sign.
+    const Wide whole = nanoseconds / perSecond;
+    return static_cast<std::int64_t>(whole + (nanoseconds > whole * perSecond ? 1 : 0));
+}
+
+Length readLength(std::string_view text, char decimalSeparator) {
+    const std::string_view length = trim(text);
+    if (length.find(':') != std::string_view::npos) return timeLength(length, decimalSeparator);
+    // A number with a fraction is no number of minutes, which are whole; most likely it is the
+    // seconds of a tool such as ffprobe.
+    if (length.find_first_of(separators(decimalSeparator)) != std::string_view::npos &&
+        readDecimal(length, separators(decimalSeparator))) {
+        throw Error("'" + std::string(length) +
+                    "' is no number of minutes, which are whole; a length in seconds goes with "
+                    "--seconds " +
+                    std::string(length));
+    }
+    return {Wide{calc::parseInteger(text)} * 60 * Length::perSecond};
+}
+
+Length readSeconds(std::string_view text, char decimalSeparator) {
+    const std::string_view seconds = trim(text);
+    const auto read = readDecimal(seconds, separators(decimalSeparator));
+    const Length length{read ? read->timesCeil(Length::perSecond) : 0};
+    if (!read || length.wholeSeconds() > longestSeconds)
+        throw Error("'" + std::string(seconds) + "' is no number of seconds (such as 95 or 95" +
+                    decimalSeparator + "5)");
+    return length;
+}
+
+std::int64_t lengthSeconds(std::string_view text, char decimalSeparator) {
+    return readLength(text, decimalSeparator).wholeSeconds();
+}
+
+std::int64_t secondsValue(std::string_view text, char decimalSeparator) {
+    return readSeconds(text, decimalSeparator).wholeSeconds();
 }
 
 }  // namespace tolvane::cli

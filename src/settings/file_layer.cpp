@@ -78,6 +78,11 @@ int FileLayer::renameat(int fromDir, const std::string& from, int toDir, const s
     return ::renameat(fromDir, from.c_str(), toDir, to.c_str());
 }
 
+int FileLayer::renameat2(int fromDir, const std::string& from, int toDir, const std::string& to,
+                         unsigned flags) {
+    return ::renameat2(fromDir, from.c_str(), toDir, to.c_str(), flags);
+}
+
 int FileLayer::unlinkat(int dir, const std::string& path, int flags) {
     return ::unlinkat(dir, path.c_str(), flags);
 }

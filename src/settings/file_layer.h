@@ -56,6 +56,10 @@ public:
                        int flags);
     // Replaces whatever to names.
     virtual int renameat(int fromDir, const std::string& from, int toDir, const std::string& to);
+    // With flags RENAME_NOREPLACE: fails with EEXIST when to names anything; EINVAL where the file
+    // system cannot rename so (NFS, many FUSE file systems).
+    virtual int renameat2(int fromDir, const std::string& from, int toDir, const std::string& to,
+                          unsigned flags);
     virtual int unlinkat(int dir, const std::string& path, int flags);
     // The entries of a directory. fdopendir takes the descriptor over; closedir closes it.
     virtual DIR* fdopendir(int fd);

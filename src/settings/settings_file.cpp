@@ -176,18 +176,27 @@ void readAll(FileLayer& files, int fd, std::uint8_t* buffer, std::size_t size) {
     }
 }
 
-void writeAll(FileLayer& files, int fd, const std::uint8_t* data, std::size_t size) {
+// Writes the whole of data, carrying a partial write on. False with the reason in errno; a write
+// that stores nothing counts as the disk being full.
+bool tryWriteAll(FileLayer& files, int fd, const std::uint8_t* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = files.write(fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail(errno);
+            return false;
         }
-        if (n == 0) throw Error(std::string(shortWrite));
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         done += static_cast<std::size_t>(n);
     }
+    return true;
 }
+
+// The disk (or the user's quota) has no room for what a step needed.
+bool noRoom(int reason) { return reason == ENOSPC || reason == EDQUOT; }
 
 // ---- The file's identity: owner, group, mode, extended attributes ----
 
@@ -325,9 +334,9 @@ public:
 
     int fd() const { return fd_; }
 
-    void write(const Bytes& bytes) {
-        writeAll(files_, fd_, bytes.data(), bytes.size());
-        if (files_.fsync(fd_) != 0) fail(errno);
+    // Writes the record and flushes it. False with the reason in errno.
+    bool write(const Bytes& bytes) {
+        return tryWriteAll(files_, fd_, bytes.data(), bytes.size()) && files_.fsync(fd_) == 0;
     }
 
     // Gives the file a name in the directory, never in place of anything: false, with the reason
@@ -372,30 +381,226 @@ bool namesTheFile(FileLayer& files, Directory& directory, const struct stat& ope
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
+// How the making of a first file ended.
+enum class Creation {
+    Made,     // the file is there, whole, under its name
+    Taken,    // something holds the name: a symbolic link to nothing, or a file made meanwhile
+    NotHere,  // no way of making it whole before it has its name works here
+};
+
 // A first file: written whole without a name, and only then given its own, so that a save killed
-// on the way leaves no file rather than a short one. False where it cannot be done so: something
-// holds the name (a symbolic link to nothing), or no file can be made without a name here.
-bool createNew(FileLayer& files, Directory& directory, const Bytes& bytes) {
+// on the way leaves no file rather than a short one.
+Creation createUnnamed(FileLayer& files, Directory& directory, const Bytes& bytes) {
     NewFile file(files, directory);
     // 0666 less the umask, like any new file.
     if (!file.make(0666)) {
-        if (errno == EOPNOTSUPP) return false;
+        if (errno == EOPNOTSUPP) return Creation::NotHere;
         fail(errno);
     }
-    file.write(bytes);
+    if (!file.write(bytes)) fail(errno);
     if (!file.link(directory.base())) {
-        if (errno == EEXIST) return false;
+        if (errno == EEXIST) return Creation::Taken;
         fail(errno);
     }
     directory.sync();
     file.finish();
-    return true;
+    return Creation::Made;
 }
 
-// Where a first file cannot be written whole before it has its name, it is created by the name
-// and the record written into it in place; a save killed between the two leaves it empty, which
-// the next start reports as too short. Opened for reading and writing, and what it is in info;
-// made tells whether this call made the file.
+// Whether name, in the directory, names the file that info describes (not a symbolic link to it).
+bool nameIsOf(FileLayer& files, Directory& directory, const std::string& name,
+              const struct stat& info) {
+    struct stat named{};
+    return files.fstatat(directory.fd(), name, named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == info.st_dev && named.st_ino == info.st_ino;
+}
+
+enum class Naming {
+    Named,  // the file has the new name, and no longer the old one
+    Taken,  // something holds the new name, a symbolic link included; nothing changed
+    Gone,   // the old name no longer names the file: a start took it for a dead save's
+};
+
+// A file system that makes no second name of a file (FAT, some FUSE file systems).
+bool makesNoLinks(int reason) {
+    return reason == EPERM || reason == EOPNOTSUPP || reason == ENOSYS;
+}
+
+// A file system that cannot rename without replacing (NFS, many FUSE file systems, old kernels).
+bool refusesNoReplace(int reason) {
+    return reason == EINVAL || reason == EOPNOTSUPP || reason == ENOSYS;
+}
+
+// A name that is not found: the directory went away, which the user is told, or the name did.
+Naming goneUnlessTheDirectoryIs(Directory& directory) {
+    if (directory.removed()) fail(ENOENT);
+    return Naming::Gone;
+}
+
+// Moves the file open as fd (described by info), named from in the directory, to the name to,
+// never in place of anything: by a rename that refuses to replace; else, where the file system
+// cannot rename so and withLink, by a second name (a link: through /proc the very file open here
+// is linked, whatever from names by then) and the old name removed; else by a rename once nothing
+// is at to. There, a name made at to in that instant is lost: only a file that another instance of
+// the program makes in the same instant could be. Throws on other failures.
+Naming moveWithoutReplacing(FileLayer& files, Directory& directory, int fd, const struct stat& info,
+                            const std::string& from, const std::string& to, bool withLink) {
+    if (files.renameat2(directory.fd(), from, directory.fd(), to, RENAME_NOREPLACE) == 0)
+        return Naming::Named;
+    if (errno == EEXIST) return Naming::Taken;
+    if (errno == ENOENT) return goneUnlessTheDirectoryIs(directory);
+    if (!refusesNoReplace(errno)) fail(errno);
+
+    if (withLink) {
+        const int linked = directory.reopensDescriptors()
+                               ? files.linkat(AT_FDCWD, Directory::pathOf(fd), directory.fd(), to,
+                                              AT_SYMLINK_FOLLOW)
+                               : files.linkat(directory.fd(), from, directory.fd(), to, 0);
+        if (linked == 0) {
+            // Should this fail, the start removes the name as a dead save's.
+            if (nameIsOf(files, directory, from, info)) files.unlinkat(directory.fd(), from, 0);
+            return Naming::Named;
+        }
+        const int reason = errno;
+        if (reason == EEXIST) return Naming::Taken;
+        if (reason == ENOENT) {
+            // A file system that keeps a count of names of its own (FUSE) may think the file has
+            // none left while from still names it: that is no file gone, only no link.
+            if (!nameIsOf(files, directory, from, info)) return goneUnlessTheDirectoryIs(directory);
+        } else if (!makesNoLinks(reason)) {
+            fail(reason);
+        }
+    }
+
+    struct stat there{};
+    if (files.fstatat(directory.fd(), to, there, AT_SYMLINK_NOFOLLOW) == 0) return Naming::Taken;
+    if (errno != ENOENT) fail(errno);
+    if (files.renameat(directory.fd(), from, directory.fd(), to) == 0) return Naming::Named;
+    if (errno == ENOENT) return goneUnlessTheDirectoryIs(directory);
+    fail(errno);
+}
+
+// A first file made by a name where none can be made without one (see leftovers.h): created empty
+// under a creating name, locked, given its saving name, written and flushed, and only then given
+// the settings file's name. Until it has that, the name it has is removed again whatever happens.
+class NamedNewFile {
+public:
+    NamedNewFile(FileLayer& files, Directory& directory) : files_(files), directory_(directory) {}
+    NamedNewFile(const NamedNewFile&) = delete;
+    NamedNewFile& operator=(const NamedNewFile&) = delete;
+    ~NamedNewFile() {
+        if (fd_ < 0) return;
+        const int reason = errno;
+        if (name_ != directory_.base() && nameIsOf(files_, directory_, name_, info_))
+            files_.unlinkat(directory_.fd(), name_, 0);
+        files_.close(fd_);
+        errno = reason;
+    }
+
+    enum class Made { Yes, Contended, NoFreeName };
+
+    // Creates the file under the first creating name that is free, 0666 less the umask.
+    Made make() {
+        for (unsigned n = 1; n <= creatingNames && fd_ < 0; ++n) {
+            const std::string name = creatingNameOf(directory_.base(), n);
+            fd_ = files_.openat(directory_.fd(), name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                name_ = name;
+            } else if (errno != EEXIST) {
+                if (directory_.removed()) errno = ENOENT;
+                fail(errno);
+            }
+        }
+        if (fd_ < 0) return Made::NoFreeName;
+        if (files_.fstat(fd_, info_) != 0) fail(errno);
+        // Only a start that found the empty file in this very moment holds its lock, and is about
+        // to remove it as a dead save's: this save starts over with another file. A file system
+        // without locks refuses too; the save goes on unlocked there, and as no start can lock a
+        // file there either, none removes its names.
+        if (files_.flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            return Made::Contended;
+        // Such a start may also have come and gone before the lock was taken here. Once the name
+        // is seen to name the file locked here, it stays this save's: no start removes it now.
+        if (!nameIsOf(files_, directory_, name_, info_)) return Made::Contended;
+        return Made::Yes;
+    }
+
+    ino_t inode() const { return info_.st_ino; }
+
+    // withLink: where the file system cannot rename without replacing, a link may name the file
+    // (once at most: a file system may not count the names a link made).
+    Naming rename(const std::string& to, bool withLink) {
+        const Naming done =
+            moveWithoutReplacing(files_, directory_, fd_, info_, name_, to, withLink);
+        if (done == Naming::Named) name_ = to;
+        return done;
+    }
+
+    void write(const Bytes& bytes) {
+        if (!tryWriteAll(files_, fd_, bytes.data(), bytes.size()) || files_.fsync(fd_) != 0)
+            fail(errno);
+    }
+
+    // After the file became the settings file; a failure to close is still reported.
+    void finish() {
+        if (files_.close(std::exchange(fd_, -1)) != 0) fail(errno);
+    }
+
+private:
+    // Creating names are tried from 1 up to this: enough for saves of several instances at once
+    // and the leftovers of saves killed since the last start.
+    static constexpr unsigned creatingNames = 100;
+
+    FileLayer& files_;
+    Directory& directory_;
+    int fd_ = -1;
+    std::string name_;
+    struct stat info_{};
+};
+
+Creation createNamed(FileLayer& files, Directory& directory, const Bytes& bytes) {
+    // Names made in a folder that keeps every name could never be removed again.
+    if (!directory.namesCanBeRemoved()) return Creation::NotHere;
+    // A save starts over where a start took its file for a dead save's, or a user's file holds
+    // the saving name (the next file has another number); a few times at most.
+    constexpr int attempts = 8;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        NamedNewFile file(files, directory);
+        const NamedNewFile::Made made = file.make();
+        if (made == NamedNewFile::Made::NoFreeName) return Creation::NotHere;
+        if (made == NamedNewFile::Made::Contended) continue;
+        // The saving name is the file's own (it carries its number), so a rename that checks it is
+        // free first is as safe as a link there; the settings file's name is everybody's.
+        if (file.rename(savingNameOf(directory.base(), file.inode()), false) != Naming::Named)
+            continue;
+        file.write(bytes);
+        switch (file.rename(directory.base(), true)) {
+            case Naming::Named:
+                directory.sync();
+                file.finish();
+                return Creation::Made;
+            case Naming::Taken:
+                return Creation::Taken;
+            case Naming::Gone:
+                continue;
+        }
+    }
+    return Creation::NotHere;
+}
+
+// A first file, whole at its name or not there at all: made without a name where the file system
+// can, else under names of the program's own beside it.
+Creation createFirst(FileLayer& files, Directory& directory, const Bytes& bytes) {
+    const Creation unnamed = createUnnamed(files, directory, bytes);
+    return unnamed == Creation::NotHere ? createNamed(files, directory, bytes) : unnamed;
+}
+
+// Where a first file cannot be made whole before it has its name (a symbolic link to nothing, whose
+// target the kernel creates only by opening it; a folder that keeps every name and takes no file
+// without a name), it is created by the name and the record written into it in place; a save
+// killed between the two leaves it empty, which the next start reports as too short. The same
+// where a file appeared at the name meanwhile: that file is opened as any file is. Opened for
+// reading and writing, and what it is in info; made tells whether this call made the file.
 int createByName(FileLayer& files, Directory& directory, struct stat& info, bool& made) {
     constexpr int flags = O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     // Exclusive: only a new file, nothing that appeared at the name meanwhile.
@@ -421,8 +626,9 @@ int createByName(FileLayer& files, Directory& directory, struct stat& info, bool
 // old one's identity, is flushed, and is then named and at once renamed over the old one. Where the
 // new file cannot be the old one's equal (a second name, an owner or attribute the process cannot
 // give, a name that is a symbolic link), where the directory takes no new file or keeps every
-// name (append-only), and where the rename is refused, nothing is changed and the answer is
-// false: the record is then written in place.
+// name (append-only), where the rename is refused, and where the disk or the quota has no room for
+// the new file, nothing is changed and the answer is false: the record is then written in place,
+// into the bytes the old file already has.
 bool replaceWhole(FileLayer& files, Directory& directory, int fd, const struct stat& info,
                   const Bytes& bytes) {
     if (info.st_nlink != 1 || !namesTheFile(files, directory, info)) return false;
@@ -431,21 +637,24 @@ bool replaceWhole(FileLayer& files, Directory& directory, int fd, const struct s
     NewFile file(files, directory);
     // Private until it has the old file's identity.
     if (!file.make(0600)) {
-        if (errno == EOPNOTSUPP || errno == EACCES || errno == EPERM) return false;
+        if (errno == EOPNOTSUPP || errno == EACCES || errno == EPERM || noRoom(errno)) return false;
         fail(errno);
     }
     if (!takeOverIdentity(files, fd, info, file.fd())) return false;
-    file.write(bytes);
+    if (!file.write(bytes)) {
+        if (noRoom(errno)) return false;
+        fail(errno);
+    }
     struct stat made{};
     if (files.fstat(file.fd(), made) != 0) fail(errno);
     if (!file.link(savingNameOf(directory.base(), made.st_ino))) {
-        // A user's file holds the name, or the directory no longer takes one.
-        if (errno == EEXIST || errno == EACCES || errno == EPERM) return false;
+        // A user's file holds the name, the directory no longer takes one, or has no room for it.
+        if (errno == EEXIST || errno == EACCES || errno == EPERM || noRoom(errno)) return false;
         fail(errno);
     }
     if (!file.replace()) {
         // A directory that lets a name be made but not replaced, which the kernel did not say.
-        if (errno == EACCES || errno == EPERM) return false;
+        if (errno == EACCES || errno == EPERM || noRoom(errno)) return false;
         fail(errno);
     }
     directory.sync();
@@ -503,19 +712,28 @@ SettingsRecord SettingsFile::load() const {
     if (!directory.open()) fail(errno);
     removeLeftovers(files, directory);
     struct stat info{};
-    const int fd = openRecordFile(files, directory, info);
-    if (fd < 0) return createWithDefaults();
+    int fd = openRecordFile(files, directory, info);
+    if (fd < 0) {
+        const SettingsRecord defaults = SettingsRecord::defaults();
+        switch (createFirst(files, directory, defaults.encode())) {
+            case Creation::Made:
+                return defaults;
+            case Creation::Taken:
+                // Another instance made the file in the same moment; what it holds is read.
+                fd = openRecordFile(files, directory, info);
+                if (fd >= 0) break;
+                // A symbolic link to nothing: the file it leads to is created through it.
+                [[fallthrough]];
+            case Creation::NotHere:
+                save(defaults);
+                return defaults;
+        }
+    }
     Descriptor file(files, fd);
     Bytes bytes{};
     readAll(files, fd, bytes.data(), bytes.size());
     file.close();
     return SettingsRecord::decode(bytes);
-}
-
-SettingsRecord SettingsFile::createWithDefaults() const {
-    const SettingsRecord defaults = SettingsRecord::defaults();
-    save(defaults);
-    return defaults;
 }
 
 void SettingsFile::save(const SettingsRecord& record) const {
@@ -529,7 +747,7 @@ void SettingsFile::save(const SettingsRecord& record) const {
     struct stat info{};
     int fd = openRecordFile(files, directory, info);
     if (fd < 0) {
-        if (createNew(files, directory, bytes)) return;
+        if (createFirst(files, directory, bytes) == Creation::Made) return;
         bool made = false;
         fd = createByName(files, directory, info, made);
         Descriptor file(files, fd);

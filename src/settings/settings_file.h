@@ -21,18 +21,19 @@ public:
     // the real one when null.
     explicit SettingsFile(std::string path = "Tolvane.ini", std::shared_ptr<FileLayer> files = {});
 
-    // Reads the first 64 bytes; a missing file is created with the defaults. First removes what
-    // killed saves left beside the file (see leftovers.h). Never waits on what sits at the name.
-    // Throws tolvane::Error with the message of the file error.
+    // Reads the first 64 bytes; a missing file is created with the defaults, and appears at its
+    // name whole or not at all (where another instance makes it in the same moment, the file it
+    // made is read). First removes what killed saves left beside the file (see leftovers.h).
+    // Never waits on what sits at the name. Throws tolvane::Error with the message of the file
+    // error.
     SettingsRecord load() const;
-    // Replaces the file's whole content with the record. Throws tolvane::Error.
+    // Replaces the file's whole content with the record; where the disk has no room for a new
+    // file, the record goes into the bytes the file already has. Throws tolvane::Error.
     void save(const SettingsRecord& record) const;
 
     const std::string& path() const { return path_; }
 
 private:
-    SettingsRecord createWithDefaults() const;
-
     std::string path_;
     std::shared_ptr<FileLayer> files_;
 };

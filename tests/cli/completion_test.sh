@@ -3,8 +3,12 @@
 # into words as bash splits it (":" and "=" are words of their own), the completion runs as bash
 # runs it, and what it offers is compared.
 #
-#   completion_test.sh BASH_COMPLETION COMPLETION_FILE
+#   completion_test.sh BASH_COMPLETION COMPLETION_FILE TOLVANE
+#
+# The commands and options it offers are those that the program's help lists, which it makes from
+# its table of commands.
 set -uo pipefail
+program=$3
 
 # shellcheck source=/dev/null
 source "$1" || { echo "FAIL: cannot load bash-completion from $1" >&2; exit 1; }
@@ -26,15 +30,30 @@ expect() {
   fi
 }
 
-expect "tolvane " "video-rate disk-space frame-height --help --version" tolvane ""
+# The commands in the general help's usage lines, and each command's options in its own help, in
+# the order listed.
+commands=$("$program" --help | sed -n 's/^ *\(Usage:\|or:\) *tolvane \([a-z-]*\) .*/\2/p' |
+  grep -v '^$' | tr '\n' ' ')
+commands=${commands% }
+[ -n "$commands" ] || { echo "FAIL: no commands in $program --help" >&2; exit 1; }
+expect "tolvane " "$commands --help --version" tolvane ""
+for command in $commands; do
+  options=$("$program" "$command" --help | sed -n 's/^  \(-h, \)\{0,1\}\(--[a-z-]*\).*/\2/p' |
+    tr '\n' ' ')
+  options=${options% }
+  [[ $options == *--help ]] || { echo "FAIL: $command --help lists '$options'" >&2; exit 1; }
+  expect "tolvane $command " "$options" tolvane "$command" ""
+  expect "tolvane $command --" "$options" tolvane "$command" --
+done
 expect "tolvane d" "disk-space" tolvane d
 expect "tolvane --v" "--version" tolvane --v
-expect "tolvane video-rate " "--length --size --media --audio --help" tolvane video-rate ""
-expect "tolvane video-rate --" "--length --size --media --audio --help" tolvane video-rate --
-expect "tolvane disk-space --length 90 --" "--length --video --audio --help" \
+expect "tolvane disk-space --length 90 --" "--length --seconds --video --audio --help" \
   tolvane disk-space --length 90 --
-expect "tolvane frame-height --" "--width --aspect --ratio --help" tolvane frame-height --
 expect "tolvane video-rate --media " "1 2 3 4" tolvane video-rate --media ""
+expect "tolvane video-rate --container " "mp4 mkv webm" tolvane video-rate --container ""
+expect "tolvane video-rate --container=m" "mp4 mkv" tolvane video-rate --container = m
+expect "tolvane video-rate --seconds " "" tolvane video-rate --seconds ""
+expect "tolvane video-rate --fps 30000/" "" tolvane video-rate --fps 30000/
 expect "tolvane video-rate --media=" "1 2 3 4" tolvane video-rate --media = ""
 expect "tolvane video-rate --length " "" tolvane video-rate --length ""
 expect "tolvane video-rate --length 1:" "" tolvane video-rate --length 1 :

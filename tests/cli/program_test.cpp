@@ -198,7 +198,8 @@ TEST(TerminalCommandsAsAProgram, ShowWhatTheirPageShowsForEveryCaseOfItsTables) 
         // The command reads no size it does not use, so typing into the custom size while the
         // preset gives it has no command line.
         for (const VideoRateTexts& c : videoRateBadTexts) {
-            if (c.customSize != "650") continue;
+            // A length with a fraction: the command says how to give seconds (its own test).
+            if (c.customSize != "650" || c.length.find('.') != std::string::npos) continue;
             SCOPED_TRACE(c.name);
             VideoRatePage page;
             page.form.setDecimalSeparator(sep);
@@ -279,6 +280,9 @@ TEST(TerminalCommandsAsAProgram, ShowWhatTheirPageShowsForEveryCaseOfItsTables) 
         // mode, or lose the preset, have no command line.
         for (const FrameTexts& c : frameBadTexts) {
             if (c.noPreset || (c.presetMode && c.ratio != "125")) continue;
+            // A ratio below 10 per 100 of height the command refuses, saying how to give a width
+            // to height (its own test).
+            if (c.ratio == "1E-35") continue;
             SCOPED_TRACE(c.name);
             const int preset = c.presetMode ? 1 : customMode;
             expectSame(frameShown(preset, c.ratio, c.width),
@@ -296,6 +300,7 @@ TEST(TerminalCommandsAsAProgram, HelpVersionAndEachStatusWithoutADisplayOrASetti
         std::string out, err;
     };
     const std::string tryHelp = "Try 'tolvane --help' for more information.\n";
+    const std::string tryVideoRateHelp = "Try 'tolvane video-rate --help' for more information.\n";
     const std::vector<Case> cases{
         {{"--version"}, 0, "tolvane 1.95\n", ""},
         {{"video-rate", "--length", "1:32:10", "--media", "2", "--audio", "128"}, 0, "908\n", ""},
@@ -313,7 +318,7 @@ TEST(TerminalCommandsAsAProgram, HelpVersionAndEachStatusWithoutADisplayOrASetti
         {{"video-rate", "--length", "90"},
          2,
          "",
-         "tolvane: video-rate needs either --size or --media\n" + tryHelp},
+         "tolvane: video-rate needs either --size or --media\n" + tryVideoRateHelp},
         {{"--something"}, 2, "", "tolvane: unknown option '--something'\n" + tryHelp},
         {{"-v"}, 2, "", "tolvane: unknown option '-v'\n" + tryHelp},
         {{"film.mkv"}, 2, "", "tolvane: unknown command 'film.mkv'\n" + tryHelp},
@@ -413,11 +418,12 @@ TEST(TerminalCommandsAsAProgram, TheSeparatorIsTheWindowsInEveryLocale) {
         EXPECT_EQ(refused.err, std::string("tolvane: --ratio: '133") + other +
                                    "33' is not a valid floating point value.\n");
         // A height too large for plain digits is written as the window writes it, with the same
-        // separator: 7.2E24 and some digits.
-        const Ran written =
-            tolvane({"frame-height", "--width", "720", "--ratio", "1E-20"}, environment);
+        // separator: 2.14748364485217E18.
+        const Ran written = tolvane(
+            {"frame-height", "--width", "2147483647", "--ratio", "1:999999999"}, environment);
         EXPECT_EQ(written.status, 0) << written.err;
-        EXPECT_TRUE(written.out.starts_with(std::string("7") + c.window + "2")) << written.out;
+        EXPECT_TRUE(written.out.starts_with(std::string("2") + c.window + "14748364485217E18"))
+            << written.out;
         EXPECT_EQ(written.out.find(other), std::string::npos) << written.out;
     }
 }

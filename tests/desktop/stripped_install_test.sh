@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix as `cmake --install` does and checks that the installed
-# program is stripped, that its debug information is installed apart only on request, named by
-# the program's build ID where debuggers look for it, and that the program's link to it matches.
+# programs are stripped, that their debug information is installed apart only on request, named by
+# each program's build ID where debuggers look for it, and that each program's link to it matches.
 #
 #   stripped_install_test.sh BUILD_DIR
 set -uo pipefail
@@ -29,33 +29,37 @@ sections() {
 has_section() { sections "$1" | grep -qx -- "$2"; }
 build_id() { readelf --notes "$1" 2>/dev/null | sed -n 's/^ *Build ID: *//p'; }
 
-program="$tmp/root/bin/tolvane"
+# The terminal program and the window's, each with its debug information apart.
 install_into
-[ -x "$program" ] || { echo "FAIL: no program installed" >&2; exit 1; }
-for section in .symtab .debug_info .debug_line .comment; do
-  has_section "$program" "$section" && fail "the installed program keeps $section"
-done
 [ -d "$tmp/root/lib/debug" ] && fail "the debug information is installed without being asked for"
-
-id=$(build_id "$build/tolvane")
-[ -n "$id" ] || fail "the built program has no build ID"
-[ "$(build_id "$program")" = "$id" ] || fail "the installed program's build ID is another"
-
 install_into --component debug
-debug_file="$tmp/root/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
-if [ -f "$debug_file" ]; then
-  has_section "$debug_file" .debug_info || fail "$debug_file holds no debug information"
-  # The link names the file and carries its CRC-32, the same checksum that ends a gzip stream.
-  links=$(readelf --debug-dump=links "$program" 2>/dev/null)
-  grep -q "Separate debug info file: ${id:2}.debug\$" <<<"$links" ||
-    fail "the program does not link to ${id:2}.debug: $links"
-  crc=$(gzip -c "$debug_file" | tail -c 8 | od -An -tx4 -N4 | tr -d ' ')
-  # readelf writes the value without leading zeros.
-  crc=$(printf '%x' "0x$crc")
-  grep -q "CRC value: 0x$crc\$" <<<"$links" || fail "the link's CRC is not $crc: $links"
-else
-  fail "no debug file at $debug_file"
-fi
+for pair in "tolvane bin/tolvane" "tolvane-window lib/tolvane/tolvane-window"; do
+  built="$build/${pair%% *}"
+  program="$tmp/root/${pair#* }"
+  [ -x "$program" ] || { fail "no program installed at ${pair#* }"; continue; }
+  for section in .symtab .debug_info .debug_line .comment; do
+    has_section "$program" "$section" && fail "the installed ${pair#* } keeps $section"
+  done
 
-[ "$failures" -eq 0 ] && echo "ok: the installed program is stripped, its debug information apart"
+  id=$(build_id "$built")
+  [ -n "$id" ] || fail "the built $built has no build ID"
+  [ "$(build_id "$program")" = "$id" ] || fail "the installed ${pair#* }'s build ID is another"
+
+  debug_file="$tmp/root/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+  if [ -f "$debug_file" ]; then
+    has_section "$debug_file" .debug_info || fail "$debug_file holds no debug information"
+    # The link names the file and carries its CRC-32, the same checksum that ends a gzip stream.
+    links=$(readelf --debug-dump=links "$program" 2>/dev/null)
+    grep -q "Separate debug info file: ${id:2}.debug\$" <<<"$links" ||
+      fail "${pair#* } does not link to ${id:2}.debug: $links"
+    crc=$(gzip -c "$debug_file" | tail -c 8 | od -An -tx4 -N4 | tr -d ' ')
+    # readelf writes the value without leading zeros.
+    crc=$(printf '%x' "0x$crc")
+    grep -q "CRC value: 0x$crc\$" <<<"$links" || fail "the link's CRC is not $crc: $links"
+  else
+    fail "no debug file at $debug_file"
+  fi
+done
+
+[ "$failures" -eq 0 ] && echo "ok: the installed programs are stripped, their debug information apart"
 exit $((failures > 0))

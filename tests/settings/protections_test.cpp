@@ -488,8 +488,9 @@ private:
 
 // A start removes the names dead saves left, and nothing else: not the name of a save still
 // running in another process, not a name that does not carry its file's own inode number (a
-// user's copy, a renamed leftover, a number written otherwise), not a file with a second name,
-// not a link (nor what it leads to), a directory, a pipe or another user's file.
+// user's copy, a renamed leftover, a number written otherwise), not a file with a second name
+// other than the settings file's, not a creating name of a file that holds something, not a link
+// (nor what it leads to), a directory, a pipe or another user's file.
 TEST(SettingsFileLeftovers, AStartRemovesWhatDeadSavesLeftAndNothingElse) {
     WorkingDir dir;
     WorkingDir::write(recordBytes(someFields));
@@ -527,6 +528,23 @@ TEST(SettingsFileLeftovers, AStartRemovesWhatDeadSavesLeftAndNothingElse) {
     const std::string otherName = ".Other.ini.saving-" + std::to_string(inodeOf("other"));
     std::filesystem::rename("other", otherName);
     keep(otherName);
+    // What a first save killed where no file can be made without a name leaves: its empty file
+    // under a creating name, and its saving name as a second name of the settings file.
+    WorkingDir::write({}, ".Tolvane.ini.creating-1");
+    WorkingDir::write({}, ".Tolvane.ini.creating-27");
+    std::filesystem::create_hard_link("Tolvane.ini", savingName(inodeOf("Tolvane.ini")));
+    // Under a creating name, a file that holds something is no first save's, nor is an empty one
+    // whose number is written otherwise, nor a link or a directory.
+    WorkingDir::write({1, 2, 3}, ".Tolvane.ini.creating-2");
+    keep(".Tolvane.ini.creating-2");
+    WorkingDir::write({}, ".Tolvane.ini.creating-03");
+    keep(".Tolvane.ini.creating-03");
+    WorkingDir::write({}, "empty");
+    keep("empty");
+    std::filesystem::create_symlink("empty", ".Tolvane.ini.creating-4");
+    keep(".Tolvane.ini.creating-4");
+    std::filesystem::create_directory(".Tolvane.ini.creating-5");
+    keep(".Tolvane.ini.creating-5");
     // A link, a directory and a pipe, each named with its own inode number.
     WorkingDir::write({1, 2, 3}, "outside");
     keep("outside");
@@ -540,15 +558,19 @@ TEST(SettingsFileLeftovers, AStartRemovesWhatDeadSavesLeftAndNothingElse) {
         WorkingDir::write({1, 2, 3}, "theirs");
         ASSERT_EQ(::chown("theirs", nobodyUid(), nobodyGid()), 0);
         keep(renameToItsSavingName("theirs"));
+        WorkingDir::write({}, ".Tolvane.ini.creating-6");
+        ASSERT_EQ(::chown(".Tolvane.ini.creating-6", nobodyUid(), nobodyGid()), 0);
+        keep(".Tolvane.ini.creating-6");
     }
 
-    if (!fixtures::unnamedFilesHere()) {
-        // No save names a file here; the start still removes what saves elsewhere left.
-        EXPECT_EQ(SettingsFile().load(), recordOf(someFields));
-        EXPECT_EQ(dir.entries(), kept);
+    EXPECT_EQ(SettingsFile().load(), recordOf(someFields));
+    EXPECT_EQ(dir.entries(), kept);
+    if (!fixtures::unnamedFilesHere())
         GTEST_SKIP() << fixtures::noUnnamedFiles << "; no save ran beside the start";
-    }
-    // A save in another process, stopped with its new file named but not yet renamed.
+    // Dead saves' names again, beside a save in another process, stopped with its new file named
+    // but not yet renamed.
+    leftOverByADeadSave();
+    leftOverByADeadSave();
     int ready[2], proceed[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(proceed), 0);
@@ -576,8 +598,10 @@ TEST(SettingsFileLeftovers, AStartRemovesWhatDeadSavesLeftAndNothingElse) {
         EXPECT_EQ(dir.entries(), expected);
         EXPECT_EQ(WorkingDir::read("outside"), (Bytes{1, 2, 3}));
     }
-    // The running save goes on to its end.
-    EXPECT_EQ(::write(proceed[1], "+", 1), 1);
+    // The running save goes on to its end (one that never paused has ended already).
+    if (paused) {
+        EXPECT_EQ(::write(proceed[1], "+", 1), 1);
+    }
     ::close(proceed[1]);
     ::close(ready[0]);
     int status = 0;
@@ -595,7 +619,8 @@ TEST(SettingsFileLeftovers, UsersFilesWithTemporaryLookingNamesSurviveEveryStart
     WorkingDir dir;
     WorkingDir::write(recordBytes(someFields));
     std::vector<std::string> names = {".Tolvane.ini.20261213", ".Tolvane.ini.k1ll3d00",
-                                      ".Tolvane.ini.saving-20261213", ".Tolvane.ini.saving-1"};
+                                      ".Tolvane.ini.saving-20261213", ".Tolvane.ini.saving-1",
+                                      ".Tolvane.ini.creating-1"};
     // A copy of the settings file named with the settings file's own number.
     names.push_back(savingName(inodeOf("Tolvane.ini")));
     std::map<std::string, std::pair<Bytes, ino_t>> before;

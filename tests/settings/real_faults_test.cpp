@@ -9,8 +9,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/loop.h>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -42,7 +44,8 @@ using fixtures::WorkingDir;
 enum class Fault {
     ReadOnlyDirectory,   // the directory's write permission taken away, for a user other than root
     ReadOnlyFileSystem,  // the directory remounted read-only
-    FullDisk,            // a small file system filled up to the last block
+    FullTmpfs,           // a small tmpfs filled up to the last block
+    FullExt4,            // a small ext4 on a loop device, filled up to the last block
     FileSizeLimit,       // the process may write no file beyond 32 bytes (RLIMIT_FSIZE)
     NoFreeDescriptor,    // every descriptor the process may have is in use (RLIMIT_NOFILE)
     VanishedDirectory,   // the working directory removed under the running program
@@ -118,11 +121,16 @@ public:
                 require(::mount(caseDir, caseDir, nullptr, MS_BIND, nullptr) == 0, "a bind mount");
                 check(::chdir(caseDir) == 0, "chdir");
                 break;
-            case Fault::FullDisk:
+            case Fault::FullTmpfs:
                 privateMounts();
                 require(::mount("tolvane", caseDir, "tmpfs", MS_NOSUID | MS_NODEV,
                                 "size=64k,mode=0755") == 0,
                         "a tmpfs mount");
+                check(::chdir(caseDir) == 0, "chdir");
+                break;
+            case Fault::FullExt4:
+                privateMounts();
+                mountExt4();
                 check(::chdir(caseDir) == 0, "chdir");
                 break;
             case Fault::FileSizeLimit:
@@ -153,7 +161,8 @@ public:
                     ::mount(nullptr, ".", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0,
                     "a read-only remount");
                 break;
-            case Fault::FullDisk:
+            case Fault::FullTmpfs:
+            case Fault::FullExt4:
                 fill();
                 break;
             case Fault::FileSizeLimit:
@@ -202,15 +211,74 @@ private:
         check(::setrlimit(resource, &limit) == 0, "setrlimit");
     }
 
-    void fill() {
-        const int fd = ::open("filler", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        check(fd >= 0, "the filler file");
-        const std::vector<char> block(4096, 'x');
-        while (::write(fd, block.data(), block.size()) > 0) {
+    // An 8 MiB ext4 made in a file beside the case's directory and mounted on it through a loop
+    // device, which the kernel lets go again once the mount namespace is gone.
+    static void mountExt4() {
+        const char* image = "ext4.img";
+        const int file = ::open(image, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        check(file >= 0 && ::ftruncate(file, 8 << 20) == 0, "the disk's image");
+        const pid_t mkfs = ::fork();
+        if (mkfs == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            for (const char* program : {"mkfs.ext4", "/usr/sbin/mkfs.ext4", "/sbin/mkfs.ext4"})
+                ::execlp(program, program, "-q", "-F", image, static_cast<char*>(nullptr));
+            ::_exit(127);
         }
-        const bool full = errno == ENOSPC;
+        int status = 0;
+        require(mkfs > 0 && ::waitpid(mkfs, &status, 0) == mkfs, "running mkfs.ext4");
+        require(WIFEXITED(status) && WEXITSTATUS(status) != 127, "mkfs.ext4 (e2fsprogs)");
+        check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "mkfs.ext4");
+
+        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        require(control >= 0, "/dev/loop-control");
+        // Another program may take the free device first.
+        std::string device;
+        int loop = -1;
+        for (int attempt = 0; attempt < 20 && loop < 0; ++attempt) {
+            const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+            require(number >= 0, "a free loop device");
+            device = "/dev/loop" + std::to_string(number);
+            loop = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+            require(loop >= 0, device);
+            loop_config config{};
+            config.fd = static_cast<unsigned>(file);
+            config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+            if (::ioctl(loop, LOOP_CONFIGURE, &config) != 0) {
+                require(errno == EBUSY, "attaching the image to " + device);
+                ::close(loop);
+                loop = -1;
+            }
+        }
+        ::close(control);
+        ::close(file);
+        require(loop >= 0, "a loop device that stays free");
+        require(::mount(device.c_str(), caseDir, "ext4", MS_NOSUID | MS_NODEV, nullptr) == 0,
+                "an ext4 mount");
+        ::close(loop);
+        check(::chmod(caseDir, 0755) == 0, "chmod");
+    }
+
+    // Takes every block: in pieces smaller than any block, again after each flush, as a file
+    // system that allocates late may give back what it held in reserve once it has written.
+    void fill() {
+        const int fd = ::open("filler", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        check(fd >= 0, "the filler file");
+        const std::vector<char> piece(512, 'x');
+        for (bool wrote = true; wrote;) {
+            wrote = false;
+            while (::write(fd, piece.data(), piece.size()) > 0) wrote = true;
+            check(errno == ENOSPC, "filling the disk");
+            ::fsync(fd);
+        }
         ::close(fd);
-        check(full, "filling the disk");
+        // Not a byte more goes into a new file, if one can be made at all.
+        const int probe = ::open("probe", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const bool full = (probe >= 0 ? ::write(probe, "x", 1) < 0 : true) && errno == ENOSPC;
+        if (probe >= 0) ::close(probe);
+        ::unlink("probe");
+        check(full, "a full disk");
     }
 
     void useEveryDescriptor() {
@@ -396,29 +464,34 @@ TEST_P(RealFaultTest, EachFailureIsShownAndTheFileStaysWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, RealFaultTest,
-    ::testing::Values(Case{"ReadOnlyDirectoryAtFirstStart", Fault::ReadOnlyDirectory, When::AtStart,
-                           false, "File access denied", After::NoFile},
-                      // The file itself may be written: the record goes into it where it is.
-                      Case{"ReadOnlyDirectoryWhileRunning", Fault::ReadOnlyDirectory,
-                           When::WhileRunning, true, "", After::Saved},
-                      Case{"ReadOnlyFileSystemAtStart", Fault::ReadOnlyFileSystem, When::AtStart,
-                           true, "File access denied", After::Unchanged},
-                      Case{"ReadOnlyFileSystemWhileRunning", Fault::ReadOnlyFileSystem,
-                           When::WhileRunning, true, "File access denied", After::Unchanged},
-                      Case{"FullDiskAtFirstStart", Fault::FullDisk, When::AtStart, false,
-                           "Disk full", After::NoFile},
-                      Case{"FullDiskWhileRunning", Fault::FullDisk, When::WhileRunning, true,
-                           "Disk full", After::Unchanged},
-                      Case{"FileSizeLimitAtFirstStart", Fault::FileSizeLimit, When::AtStart, false,
-                           "I/O error 27", After::NoFile},
-                      Case{"FileSizeLimitWhileRunning", Fault::FileSizeLimit, When::WhileRunning,
-                           true, "I/O error 27", After::Unchanged},
-                      Case{"NoFreeDescriptorAtStart", Fault::NoFreeDescriptor, When::AtStart, true,
-                           "Too many open files", After::Unchanged},
-                      Case{"NoFreeDescriptorWhileRunning", Fault::NoFreeDescriptor,
-                           When::WhileRunning, true, "Too many open files", After::Unchanged},
-                      Case{"VanishedDirectoryWhileRunning", Fault::VanishedDirectory,
-                           When::WhileRunning, true, "Invalid filename", After::NoFile}),
+    ::testing::Values(
+        Case{"ReadOnlyDirectoryAtFirstStart", Fault::ReadOnlyDirectory, When::AtStart, false,
+             "File access denied", After::NoFile},
+        // The file itself may be written: the record goes into it where it is.
+        Case{"ReadOnlyDirectoryWhileRunning", Fault::ReadOnlyDirectory, When::WhileRunning, true,
+             "", After::Saved},
+        Case{"ReadOnlyFileSystemAtStart", Fault::ReadOnlyFileSystem, When::AtStart, true,
+             "File access denied", After::Unchanged},
+        Case{"ReadOnlyFileSystemWhileRunning", Fault::ReadOnlyFileSystem, When::WhileRunning, true,
+             "File access denied", After::Unchanged},
+        // A first file needs a block, which a full disk does not have; a file there
+        // has its own, into which the record goes.
+        Case{"FullTmpfsAtFirstStart", Fault::FullTmpfs, When::AtStart, false, "Disk full",
+             After::NoFile},
+        Case{"FullTmpfsWhileRunning", Fault::FullTmpfs, When::WhileRunning, true, "", After::Saved},
+        Case{"FullExt4AtFirstStart", Fault::FullExt4, When::AtStart, false, "Disk full",
+             After::NoFile},
+        Case{"FullExt4WhileRunning", Fault::FullExt4, When::WhileRunning, true, "", After::Saved},
+        Case{"FileSizeLimitAtFirstStart", Fault::FileSizeLimit, When::AtStart, false,
+             "I/O error 27", After::NoFile},
+        Case{"FileSizeLimitWhileRunning", Fault::FileSizeLimit, When::WhileRunning, true,
+             "I/O error 27", After::Unchanged},
+        Case{"NoFreeDescriptorAtStart", Fault::NoFreeDescriptor, When::AtStart, true,
+             "Too many open files", After::Unchanged},
+        Case{"NoFreeDescriptorWhileRunning", Fault::NoFreeDescriptor, When::WhileRunning, true,
+             "Too many open files", After::Unchanged},
+        Case{"VanishedDirectoryWhileRunning", Fault::VanishedDirectory, When::WhileRunning, true,
+             "Invalid filename", After::NoFile}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -344,7 +345,6 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         SaveFault{"ReadOnlyFileSystem", Way::Replace, Call::Create, EROFS, "File access denied",
                   true},
-        SaveFault{"LinkNoSpace", Way::Replace, Call::Link, ENOSPC, "Disk full", true},
         SaveFault{"LinkIoError", Way::Replace, Call::Link, EIO, "I/O error 5", true},
         // The new file had its name by then, which goes again.
         SaveFault{"RenameOtherError", Way::Replace, Call::Rename, EBUSY, "I/O error 16", true},
@@ -358,6 +358,79 @@ INSTANTIATE_TEST_SUITE_P(
         SaveFault{"InPlaceFsyncIoError", Way::InPlace, Call::Fsync, EIO, "I/O error 5", false},
         SaveFault{"InPlaceCloseIoError", Way::InPlace, Call::Close, EIO, "I/O error 5", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A disk (or a quota) without room for the new file a save makes: wherever that shows (the new
+// file's creation, its write, its flush, its name), the record goes into the bytes the old file
+// already has, which needs no room, and nothing is left beside it.
+class NoRoomForANewFile : public FileLayer {
+public:
+    enum class Step { Create, Write, WriteNothing, Flush, Name, Rename };
+    NoRoomForANewFile(Step step, int reason) : step_(step), reason_(reason) {}
+
+    int openat(int dir, const std::string& path, int flags, mode_t mode) override {
+        if ((flags & O_TMPFILE) == O_TMPFILE && step_ == Step::Create) return refuse();
+        return FileLayer::openat(dir, path, flags, mode);
+    }
+    // The new file is written with write, the old one in place with pwrite.
+    ssize_t write(int fd, const void* data, std::size_t size) override {
+        newFile_ = fd;
+        if (step_ == Step::Write) return refuse();
+        if (step_ == Step::WriteNothing) return 0;
+        return FileLayer::write(fd, data, size);
+    }
+    int fsync(int fd) override {
+        return fd == newFile_ && step_ == Step::Flush ? refuse() : FileLayer::fsync(fd);
+    }
+    int linkat(int fromDir, const std::string& from, int toDir, const std::string& to,
+               int flags) override {
+        return step_ == Step::Name ? refuse() : FileLayer::linkat(fromDir, from, toDir, to, flags);
+    }
+    int renameat(int fromDir, const std::string& from, int toDir, const std::string& to) override {
+        return step_ == Step::Rename ? refuse() : FileLayer::renameat(fromDir, from, toDir, to);
+    }
+
+private:
+    int refuse() const {
+        errno = reason_;
+        return -1;
+    }
+    Step step_;
+    int reason_;
+    int newFile_ = -1;
+};
+
+TEST(SettingsFileFaults, WhereTheDiskHasNoRoomForANewFileTheRecordGoesIntoTheOldOne) {
+    using Step = NoRoomForANewFile::Step;
+    struct Case {
+        const char* name;
+        Step step;
+        int reason;
+    };
+    const Case cases[] = {{"no inode for the new file", Step::Create, ENOSPC},
+                          {"the quota's inodes used up", Step::Create, EDQUOT},
+                          {"no block for its record", Step::Write, ENOSPC},
+                          {"the quota's blocks used up", Step::Write, EDQUOT},
+                          {"its write storing nothing", Step::WriteNothing, 0},
+                          {"its flush (delayed allocation)", Step::Flush, ENOSPC},
+                          {"no room in the folder for its name", Step::Name, ENOSPC},
+                          {"no room for the rename", Step::Rename, ENOSPC}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingDir dir;
+        if (!fixtures::unnamedFilesHere()) GTEST_SKIP() << fixtures::noUnnamedFiles;
+        WorkingDir::write(recordBytes(someFields));
+        const ino_t before = statOf("Tolvane.ini").st_ino;
+        const SettingsFile file("Tolvane.ini",
+                                std::make_shared<NoRoomForANewFile>(c.step, c.reason));
+        for (const auto& record : {SettingsRecord::defaults(), recordOf(someFields)}) {
+            EXPECT_EQ(messageOf([&] { file.save(record); }), "");
+            const auto bytes = record.encode();
+            EXPECT_EQ(WorkingDir::read(), Bytes(bytes.begin(), bytes.end()));
+        }
+        EXPECT_EQ(statOf("Tolvane.ini").st_ino, before);
+        EXPECT_EQ(dir.entries(), std::set<std::string>{"Tolvane.ini"});
+    }
+}
 
 // Where the file cannot be replaced, the record goes into the file itself, and nothing is left
 // beside it: a directory that takes no new file, a file system that makes no file without a name,
@@ -448,25 +521,124 @@ TEST(SettingsFileFaults, WhereTheFileCannotBeReplacedTheRecordGoesIntoItAndNothi
     }
 }
 
-// A first file where no file can be made or named without a name: it is created by its name and
-// written; nothing else is made. Where its record cannot be written, it goes again.
-TEST(SettingsFileFaults, AFirstFileIsMadeByItsNameWhereNoFileCanBeMadeWithoutOne) {
-    using Why = WithoutReplacement::Why;
-    const std::pair<const char*, Why> cases[] = {{"no file without a name", Why::NoUnnamedFile},
-                                                 {"no /proc", Why::NoProc}};
-    for (const auto& [name, why] : cases) {
-        SCOPED_TRACE(name);
-        WorkingDir dir;
-        const auto files = std::make_shared<WithoutReplacement>(why);
-        const SettingsFile file("Tolvane.ini", files);
-        files->failWritesWith = ENOSPC;
-        EXPECT_EQ(messageOf([&] { file.load(); }), "Disk full");
-        EXPECT_TRUE(dir.entries().empty());
+// A file system that makes no file without a name (NFS, FUSE), and may also make no second name of
+// a file (links), know no rename that refuses to replace, or be seen without /proc. After every
+// call it looks at the settings file's name, as another instance of the program could at that
+// moment, and keeps what it saw there that was not a whole record.
+class WithoutUnnamedFiles : public FileLayer {
+public:
+    bool noLinks = false;
+    bool linksSayNoFile = false;  // as FUSE may, counting names of its own
+    bool noRenameWithoutReplacing = false;
+    bool noProc = false;
+    int failWritesWith = 0;
+    // Another instance's first file, made at the name while this one writes its own.
+    std::optional<Bytes> madeMeanwhile;
+    std::vector<std::string> halfMade;
 
-        files->failWritesWith = 0;
-        EXPECT_EQ(file.load(), SettingsRecord::defaults());
-        EXPECT_EQ(WorkingDir::read(), fixtures::defaultFileBytes);
-        EXPECT_EQ(dir.entries(), std::set<std::string>{"Tolvane.ini"});
+    int openat(int dir, const std::string& path, int flags, mode_t mode) override {
+        if ((flags & O_TMPFILE) == O_TMPFILE) return refuse(EOPNOTSUPP);
+        if (noProc && path.starts_with("/proc/")) return refuse(ENOENT);
+        return watched(FileLayer::openat(dir, path, flags, mode));
+    }
+    int fstatat(int dir, const std::string& path, struct stat& info, int flags) override {
+        if (noProc && path.starts_with("/proc/")) return refuse(ENOENT);
+        return FileLayer::fstatat(dir, path, info, flags);
+    }
+    ssize_t write(int fd, const void* data, std::size_t size) override {
+        if (failWritesWith != 0) return refuse(failWritesWith);
+        if (madeMeanwhile) WorkingDir::write(*std::exchange(madeMeanwhile, std::nullopt));
+        return watched(FileLayer::write(fd, data, size));
+    }
+    ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override {
+        if (failWritesWith != 0) return refuse(failWritesWith);
+        return watched(FileLayer::pwrite(fd, data, size, offset));
+    }
+    int fsync(int fd) override { return watched(FileLayer::fsync(fd)); }
+    int linkat(int fromDir, const std::string& from, int toDir, const std::string& to,
+               int flags) override {
+        if (noProc && from.starts_with("/proc/")) return refuse(ENOENT);
+        if (noLinks) return refuse(EPERM);
+        if (linksSayNoFile) return refuse(ENOENT);
+        return watched(FileLayer::linkat(fromDir, from, toDir, to, flags));
+    }
+    int renameat2(int fromDir, const std::string& from, int toDir, const std::string& to,
+                  unsigned flags) override {
+        if (noRenameWithoutReplacing) return refuse(EINVAL);
+        return watched(FileLayer::renameat2(fromDir, from, toDir, to, flags));
+    }
+    int renameat(int fromDir, const std::string& from, int toDir, const std::string& to) override {
+        return watched(FileLayer::renameat(fromDir, from, toDir, to));
+    }
+    int unlinkat(int dir, const std::string& path, int flags) override {
+        return watched(FileLayer::unlinkat(dir, path, flags));
+    }
+
+private:
+    static int refuse(int reason) {
+        errno = reason;
+        return -1;
+    }
+    template <typename Result>
+    Result watched(Result result) {
+        const int reason = errno;
+        if (WorkingDir::exists() && WorkingDir::read().size() != settings::RecordSize)
+            halfMade.push_back(std::to_string(WorkingDir::read().size()) + " bytes");
+        errno = reason;
+        return result;
+    }
+};
+
+// Where no file can be made without a name, a first file is still never seen half-made at its
+// name: it is made and written under names of the program's own, and given the settings file's
+// name only whole; by a rename that refuses to replace, by a link, or by a rename once the name is
+// free, as the file system allows. A file another instance makes meanwhile is read, not replaced.
+// Where the record cannot be written, nothing is left.
+TEST(SettingsFileFaults, AFirstFileAppearsWholeWhereNoFileCanBeMadeWithoutAName) {
+    struct Case {
+        const char* name;
+        bool noLinks, linksSayNoFile, noRenameWithoutReplacing, noProc;
+    };
+    const Case cases[] = {{"a rename that refuses to replace", false, false, false, false},
+                          {"links only (NFS, FUSE)", false, false, true, false},
+                          {"links that find no file, as FUSE may", false, true, true, false},
+                          {"neither", true, false, true, false},
+                          {"links only, without /proc", false, false, true, true},
+                          {"neither, without /proc", true, false, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto layer = [&] {
+            auto files = std::make_shared<WithoutUnnamedFiles>();
+            files->noLinks = c.noLinks;
+            files->linksSayNoFile = c.linksSayNoFile;
+            files->noRenameWithoutReplacing = c.noRenameWithoutReplacing;
+            files->noProc = c.noProc;
+            return files;
+        };
+        {
+            WorkingDir dir;
+            const auto files = layer();
+            EXPECT_EQ(SettingsFile("Tolvane.ini", files).load(), SettingsRecord::defaults());
+            EXPECT_EQ(WorkingDir::read(), fixtures::defaultFileBytes);
+            EXPECT_EQ(dir.entries(), std::set<std::string>{"Tolvane.ini"});
+            EXPECT_EQ(files->halfMade, std::vector<std::string>{});
+        }
+        {
+            WorkingDir dir;
+            const auto files = layer();
+            files->failWritesWith = ENOSPC;
+            EXPECT_EQ(messageOf([&] { SettingsFile("Tolvane.ini", files).load(); }), "Disk full");
+            EXPECT_EQ(dir.entries(), std::set<std::string>{});
+        }
+        {
+            WorkingDir dir;
+            const auto files = layer();
+            files->madeMeanwhile = recordBytes(someFields);
+            EXPECT_EQ(SettingsFile("Tolvane.ini", files).load(), recordOf(someFields));
+            EXPECT_EQ(WorkingDir::read(), recordBytes(someFields));
+            EXPECT_EQ(dir.entries(), std::set<std::string>{"Tolvane.ini"});
+            EXPECT_EQ(files->halfMade, std::vector<std::string>{});
+        }
     }
 }
 

@@ -217,6 +217,12 @@ TerminationSignals::TerminationSignals() {
         if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
         ::sigaction(signal, &action, nullptr);
     }
+    // The terminal program that starts the window holds them from its first instruction; one that
+    // came while the window was loaded is handled now.
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : endingSignals) sigaddset(&held, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 }
 
 void TerminationSignals::alsoInHandler(void (*hook)() noexcept) { handlerHook.store(hook); }

@@ -45,7 +45,8 @@ void openWithDesktop(const std::string& address);
 // end has run (the save, then its messages). Once listen() has been called, each arrival calls
 // onSignal from the event loop, whichever loop is running (a box's included). Construct it before
 // the application object, so that a signal that comes while the toolkit starts is kept too. A
-// signal that was ignored when the program started (nohup) stays ignored.
+// signal that was ignored when the program started (nohup) stays ignored; one held when it started
+// is let through from construction on.
 class TerminationSignals {
 public:
     TerminationSignals();

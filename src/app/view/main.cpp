@@ -1,15 +1,12 @@
-// Tolvane: the window, or with a command line for the terminal one of the calculators there,
-// before the Qt application exists (tolvane video-rate --length 90 --size 700); either once the
-// standard streams are safe to use.
+// Tolvane's window, started by the terminal program `tolvane` in its place. The termination
+// signals may still be held from that program's first instruction; the window's own handlers let
+// them through once they are in place (TerminationSignals), so that one that came while the window
+// was loaded ends it as it ends any time after.
 
-#include "app/view/desktop.h"
 #include "app/view/program.h"
 #include "base/standard_streams.h"
-#include "cli/terminal.h"
 
 int main(int argc, char* argv[]) {
     if (!tolvane::prepareStandardStreams()) return 1;
-    if (tolvane::cli::forTerminal(argc, argv))
-        return tolvane::cli::runInTerminal(argc, argv, tolvane::view::systemDecimalSeparator());
     return tolvane::view::runProgram(argc, argv);
 }
