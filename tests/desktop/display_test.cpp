@@ -132,7 +132,7 @@ TEST_F(NoDisplay, TheLineSaysWhatWasTriedAndWhyEachFailed) {
          {{"WAYLAND_DISPLAY", "silent-compositor"}, {"XDG_RUNTIME_DIR", runtime}},
          true,
          "Wayland: the compositor at " + runtime +
-             "/silent-compositor does not answer; X11: DISPLAY is not set"},
+             "/silent-compositor did not answer within 300 ms; X11: DISPLAY is not set"},
         {"no plugin, whatever the compositor does",
          {{"WAYLAND_DISPLAY", "silent-compositor"}, {"XDG_RUNTIME_DIR", runtime}},
          false,

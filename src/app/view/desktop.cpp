@@ -10,7 +10,6 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QLocale>
-#include <QMessageBox>
 #include <QProxyStyle>
 #include <QResource>
 #include <QStyleFactory>
@@ -175,14 +174,6 @@ char decimalSeparatorFrom(QStringView decimalPoint) {
 }
 
 char systemDecimalSeparator() { return decimalSeparatorFrom(QLocale::system().decimalPoint()); }
-
-ErrorSink errorBoxSink(std::function<QWidget*()> parent) {
-    return [parent = std::move(parent)](const std::string& text) {
-        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(TForm1::ApplicationTitle),
-                        QString::fromStdString(text), QMessageBox::Ok, parent ? parent() : nullptr);
-        box.exec();
-    };
-}
 
 void openWithDesktop(const std::string& address) {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the program takes from the desktop: the style and fonts its fixed pixel layout was drawn
-// for, the decimal separator of the locale, the error box, the opener of addresses, and the
-// signals that end a session.
+// for, the decimal separator of the locale, the opener of addresses, and the signals that end a
+// session. The error box is the ending's (ending.h), which decides when one may be shown.
 
 #include <QPixmap>
 #include <QPointer>
@@ -36,10 +36,6 @@ char decimalSeparatorFrom(QStringView decimalPoint);
 // the same whether or not the system has generated that locale, and before any Qt object exists.
 // The window and the terminal commands both read and write numbers with it.
 char systemDecimalSeparator();
-
-// An error sink that shows each text in a modal critical box captioned with the application
-// title, over the window that parent() names at that moment.
-ErrorSink errorBoxSink(std::function<QWidget*()> parent);
 
 // Hands an address to the desktop; whether anything opens is not our business.
 void openWithDesktop(const std::string& address);
