@@ -23,10 +23,13 @@ TITLE = "Tolvane v1.95"
 
 RUSSIAN, ENGLISH = "ru", "en"
 
-# The page tabs, in order, as each language names them.
+# The pages, in order, as a reader names them in each language: in full words where the tabs
+# are abbreviated.
 TABS = {
-    RUSSIAN: ["Битрейт", "Диск.Место", "Проп.Кальк", "Кальк!", "Хэлп", "Кто?"],
-    ENGLISH: ["VideoRate", "DiskSpace", "Prop.Calc", "Calc!", "Help", "About"],
+    RUSSIAN: ["Битрейт", "Место на диске", "Калькулятор пропорций", "Калькулятор", "Хэлп",
+              "Кто?"],
+    ENGLISH: ["Video rate", "Disk space", "Proportions calculator", "Calculator", "Help",
+              "About"],
 }
 
 # The keys of the Calc! page; their captions are the same in both languages.
@@ -44,12 +47,16 @@ def page_expectations(language):
     def t(russian, english):
         return russian if ru else english
 
-    length = t("Введите длину фильма (мин)", "Input Length Video (minutes)")
-    space = t("Место (Mb)", "Input Space (Mb)")
-    ratio = t("Размер кадра (ш/в)", "Aspect Ratios (w/h)")
-    custom_ratio = ratio + ", " + t("Другой", "Custom")
+    length = t("Введите длину фильма в минутах", "Input Length Video (minutes)")
+    space = t("Место в мегабайтах", "Input space in megabytes")
+    from_list = t("Место из списка", "Space from the list")
+    custom_space = t("Своё место в мегабайтах", "Custom space in megabytes")
+    ratio = t("Размер кадра, ширина к высоте", "Aspect ratios, width to height")
+    ratio_from_list = t("Размер кадра из списка", "Aspect ratio from the list")
+    custom_ratio = t("Свой размер кадра", "Custom aspect ratio")
     width = t("Введите ширину кадра", "Input width frame")
-    bitrate = t("Введите DivX Битрейт (Kbit/s)", "Input DivX Bitrate (Kbit/s)")
+    bitrate = t("Введите битрейт DivX в килобитах в секунду",
+                "Input DivX bitrate in kilobits per second")
     pictures = {
         "length": t("Длина фильма", "Video length"),
         "sound": t("Звук", "Sound"),
@@ -59,33 +66,33 @@ def page_expectations(language):
     return [
         [  # VideoRate
             ("spin button", length),
-            ("combo box", t("Введ. поток Аудио:", "Input Sound Rate:")),
-            ("combo box", t("Введ. поток Аудио 2:", "Input Sound Rate 2:")),
-            ("combo box", t("Введ. поток Аудио 3:", "Input Sound Rate 3:")),
-            ("combo box", t("Место (Mb):", "Input Space (Mb):")),
-            ("radio button", space), ("radio button", space + ", Custom"),
-            ("spin button", space + ", Custom"),
-            ("result", t("Устан. DivX битрейт", "Set Video DivX Bitrate")),
+            ("combo box", t("Введите поток аудио", "Input Sound Rate")),
+            ("combo box", t("Введите поток аудио 2", "Input Sound Rate 2")),
+            ("combo box", t("Введите поток аудио 3", "Input Sound Rate 3")),
+            ("combo box", space),
+            ("radio button", from_list), ("radio button", custom_space),
+            ("spin button", custom_space),
+            ("result", t("Установите битрейт DivX", "Set Video DivX Bitrate")),
             ("image", pictures["length"]), ("image", pictures["sound"]),
             ("image", pictures["disk"]), ("image", pictures["bitrate"]),
         ],
         [  # DiskSpace
             ("spin button", length),
-            ("combo box", t("Введ. поток Аудио:", "Input Sound Rate :")),
-            ("combo box", t("Введ. поток Аудио 2:", "Input Sound Rate 2:")),
-            ("combo box", t("Введ. поток Аудио 3:", "Input Sound Rate 3:")),
+            ("combo box", t("Введите поток аудио", "Input Sound Rate")),
+            ("combo box", t("Введите поток аудио 2", "Input Sound Rate 2")),
+            ("combo box", t("Введите поток аудио 3", "Input Sound Rate 3")),
             ("spin button", bitrate),
-            ("result", t("Необход. Диск. Место", "Need HDD Space")),
+            ("result", t("Необходимое место на диске", "Need hard disk space")),
             ("image", pictures["length"]), ("image", pictures["sound"]),
             ("image", pictures["bitrate"]), ("image", pictures["disk"]),
         ],
         [  # Prop.Calc.
-            ("combo box", t("Размер кадра (ш/в):", "Aspect Ratios (w/h):")),
-            ("radio button", ratio), ("radio button", custom_ratio),
-            ("spin button", custom_ratio),
+            ("combo box", ratio),
+            ("radio button", ratio_from_list), ("radio button", custom_ratio),
+            ("spin button", custom_ratio + t(", к 100", ", to 100")),
             ("spin button", width),
-            ("result", t("Необход. высота кадра", "Set height frame")),
-            ("result", t("Ближ. правильная высота", "Nearest right height")),
+            ("result", t("Необходимая высота кадра", "Set height frame")),
+            ("result", t("Ближайшая правильная высота", "Nearest right height")),
             ("image", t("Схема кадра", "Frame diagram")),
         ],
         # Calc!: the keys, and the display named as the result it shows.
@@ -99,7 +106,7 @@ def page_expectations(language):
 def window_expectations(language):
     ru = language == RUSSIAN
     return [
-        ("combo box", "Language :"),
+        ("combo box", "Язык" if ru else "Language"),
         ("push button", "Пока!" if ru else "See You!"),
         ("link", "Логотип Tolvane" if ru else "Tolvane logo"),
     ]
@@ -113,7 +120,19 @@ Atspi = None
 
 
 def role(node):
+    """The role's name as these checks name it, whatever this AT-SPI calls it (2.56 says
+    "button" for a push button): checks go by the role itself."""
+    found = node.get_role()
+    for name in ROLE_NAMES:
+        if found == getattr(Atspi.Role, name.upper().replace(" ", "_")):
+            return name
     return node.get_role_name()
+
+
+ROLE_NAMES = ["push button", "spin button", "combo box", "radio button", "page tab list",
+              "page tab", "layered pane", "scroll pane", "scroll bar", "filler", "panel",
+              "grouping", "viewport", "image", "label", "link", "text", "frame",
+              "notification"]
 
 
 def has_state(node, state):
@@ -149,7 +168,8 @@ def labels_of(node):
 
 
 def text_of(node):
-    return node.get_text(0, -1) if "Text" in node.get_interfaces() else ""
+    # Through the text interface: AT-SPI 2.56 gives the accessible a get_text of its own.
+    return Atspi.Text.get_text(node, 0, -1) if "Text" in node.get_interfaces() else ""
 
 
 CONTAINERS = {"filler", "panel", "layered pane", "grouping", "scroll pane", "viewport"}
@@ -304,8 +324,17 @@ class Window:
         return [c for c in children(tab_list) if role(c) == "page tab"]
 
     def page(self, index):
-        stack = next(c for c in children(self.tab_widget()) if role(c) == "layered pane")
-        return stack.get_child_at_index(index)
+        """The page on screen, the only one the page control offers a reader; it must be the
+        page of that index."""
+        stack = next(c for c in children(self.tab_widget()) if role(c) != "page tab list")
+        check(role(stack) != "layered pane", "the pages are offered as a layered pane")
+        pages = children(stack)
+        check(len(pages) == 1, "the page control offers %d pages, not the one on screen"
+              % len(pages))
+        names = [TABS[language][index] for language in TABS]
+        check(pages[0].get_name() in names, "page %d on screen is named %r" % (
+            index, pages[0].get_name()))
+        return pages[0]
 
     def window_controls(self):
         """What lies below the pages: the strip with the language list and the banner."""
@@ -329,6 +358,8 @@ class Window:
         wait_for("page %d to show" % index, lambda: has_state(self.page(index),
                                                               Atspi.StateType.SHOWING)
                  and controls(self.page(index)))
+        check(has_state(self.page(index), Atspi.StateType.VISIBLE),
+              "page %d shows but is not visible" % index)
 
     def language_is(self, language):
         return [t.get_name() for t in self.tabs()] == TABS[language]
@@ -376,20 +407,19 @@ def walk_pages(window, language):
 
 def output_of(window):
     """The VideoRate result, while the window speaks Russian."""
-    return Reading(window.find(0, "result", "Устан. DivX битрейт")).name
+    return Reading(window.find(0, "result", "Установите битрейт DivX")).name
 
 
 def radio_pair_moves_with_arrows(window):
     """Right on the selected button selects its partner, which runs the page's calculator; Left
     goes back. The custom size differs from the preset, so the result changes both times."""
     window.show_page(0)
-    space = "Место (Mb)"
-    first = window.find(0, "radio button", space)
-    second = window.find(0, "radio button", space + ", Custom")
+    first = window.find(0, "radio button", "Место из списка")
+    second = window.find(0, "radio button", "Своё место в мегабайтах")
     check(has_state(first, Atspi.StateType.CHECKED), "VideoRate starts on the media list")
     preset_output = output_of(window)
 
-    custom = window.find(0, "spin button", space + ", Custom")
+    custom = window.find(0, "spin button", "Своё место в мегабайтах")
     custom.set_text_contents("700")
     wait_for("the custom size to be taken", lambda: text_of(custom) == "700")
     check(output_of(window) == preset_output, "the custom size counted while the list is chosen")
@@ -416,7 +446,7 @@ def radio_pair_moves_with_arrows(window):
 def actions_reach_the_page(window):
     """An up-down's Increase is the up arrow; a radio button's Toggle is a click; a link's Press
     opens its address."""
-    length = "Введите длину фильма (мин)"
+    length = "Введите длину фильма в минутах"
     entry = window.find(0, "spin button", length)
     before, output = text_of(entry), output_of(window)
     act(entry, "Increase")
@@ -424,17 +454,17 @@ def actions_reach_the_page(window):
              lambda: text_of(entry) == str(int(before) + 1) and output_of(window) != output)
 
     window.show_page(2)
-    ratio = "Размер кадра (ш/в)"
-    custom = window.find(2, "radio button", ratio + ", Другой")
-    height = window.find(2, "result", "Необход. высота кадра")
-    factor = window.find(2, "spin button", ratio + ", Другой")
+    custom = window.find(2, "radio button", "Свой размер кадра")
+    height = window.find(2, "result", "Необходимая высота кадра")
+    factor = window.find(2, "spin button", "Свой размер кадра, к 100")
     factor.set_text_contents("200")
     wait_for("the custom ratio to be taken", lambda: text_of(factor) == "200")
     before = Reading(height).name
     act(custom, "Toggle")
     wait_for("Toggle to select the custom ratio",
              lambda: has_state(custom, Atspi.StateType.CHECKED)
-             and not has_state(window.find(2, "radio button", ratio), Atspi.StateType.CHECKED))
+             and not has_state(window.find(2, "radio button", "Размер кадра из списка"),
+                               Atspi.StateType.CHECKED))
     wait_for("the height for the custom ratio", lambda: Reading(height).name != before)
 
     window.show_page(5)

@@ -20,7 +20,9 @@ struct Modifier {
     std::string_view name;
     KeySym keysym;
 };
-constexpr Modifier modifiers[] = {{"ctrl", XK_Control_L}, {"shift", XK_Shift_L}, {"alt", XK_Alt_L}};
+// "insert" is the screen reader's own modifier, held for its commands ("insert+KP_Home").
+constexpr Modifier modifiers[] = {
+    {"ctrl", XK_Control_L}, {"shift", XK_Shift_L}, {"alt", XK_Alt_L}, {"insert", XK_Insert}};
 
 KeySym keysymOfChar(char c) {
     if (c == ' ') return XK_space;

@@ -176,7 +176,7 @@ private slots:
                               "Multi32",  "Delen32", "ResetCalc", "LangBox"}));
     }
 
-    void inputs_are_named_by_their_labels_in_the_current_language() {
+    void inputs_are_named_by_their_labels_in_the_current_language_in_full_words() {
         WindowFixture f;
         f.showPage(f.form.TabSheet1);
         QVERIFY(f.show());
@@ -184,24 +184,42 @@ private slots:
             return accessibleText(f.window->widgetOf(control), QAccessible::Name);
         };
 
+        // No language applied yet: the creation captions, said in English.
         QCOMPARE(name("LeInput"), QStringLiteral("Input Length Video (minutes)"));
         QCOMPARE(name("SoundBox"), QStringLiteral("Input Sound Rate"));
         QCOMPARE(name("SoundBox11"), QStringLiteral("Input Sound Rate 3"));
-        QCOMPARE(name("HDDSpaceG"), QStringLiteral("Input Space (Mb)"));
-        QCOMPARE(name("DiInput"), QStringLiteral("Input Space (Mb), Custom"));
-        QCOMPARE(name("VideoRadioB1"), QStringLiteral("Input Space (Mb)"));
-        QCOMPARE(name("VideoRadioB2"), QStringLiteral("Input Space (Mb), Custom"));
+        QCOMPARE(name("HDDSpaceG"), QStringLiteral("Input space in megabytes"));
+        QCOMPARE(name("DiInput"), QStringLiteral("Custom space in megabytes"));
+        // The radio buttons say what they choose.
+        QCOMPARE(name("VideoRadioB1"), QStringLiteral("Space from the list"));
+        QCOMPARE(name("VideoRadioB2"), QStringLiteral("Custom space in megabytes"));
         QCOMPARE(name("LangBox"), QStringLiteral("Language"));
+        // The smiley of the first caption is not spelt out.
+        QCOMPARE(accessibleText(f.window->widgetOf("Output"), QAccessible::Description),
+                 QStringLiteral("Set Video DivX Bitrate"));
 
         f.pickLanguage(tolvane::lang::Language::Russian);
-        QCOMPARE(name("LeInput"), QStringLiteral("Введите длину фильма (мин)"));
-        QCOMPARE(name("SoundBox1"), QStringLiteral("Введ. поток Аудио 2"));
-        QCOMPARE(name("DiInput"), QStringLiteral("Место (Mb), Custom"));
+        QCOMPARE(name("LeInput"), QStringLiteral("Введите длину фильма в минутах"));
+        QCOMPARE(name("SoundBox1"), QStringLiteral("Введите поток аудио 2"));
+        QCOMPARE(name("DiInput"), QStringLiteral("Своё место в мегабайтах"));
+        QCOMPARE(name("VideoRadioB1"), QStringLiteral("Место из списка"));
+        QCOMPARE(accessibleText(f.window->widgetOf("Output"), QAccessible::Description),
+                 QStringLiteral("Установите битрейт DivX"));
+        // The labels read as they name, and are drawn as they are.
+        QCOMPARE(name("Label4"), QStringLiteral("Установите битрейт DivX"));
+        QCOMPARE(f.widget<QLabel>("Label4")->text(), QStringLiteral("Устан. DivX битрейт:"));
+        QCOMPARE(f.widget<QLabel>("Label15")->text(), QStringLiteral("Место (Mb):"));
 
         // A page built later is named in the language the window already speaks.
         f.showPage(f.form.TabSheet3);
         QCOMPARE(name("PC16"), QStringLiteral("Введите ширину кадра"));
-        QCOMPARE(name("AspectRadioB2"), QStringLiteral("Размер кадра (ш/в), Другой"));
+        QCOMPARE(name("AspectRadioB2"), QStringLiteral("Свой размер кадра"));
+        QCOMPARE(name("Label12"), QStringLiteral("Необходимая высота кадра"));
+        QCOMPARE(f.widget<QLabel>("Label12")->text(), QStringLiteral("Необход. высота кадра:"));
+        f.showPage(f.form.TabSheet2);
+        QCOMPARE(accessibleText(f.window->widgetOf("Output2"), QAccessible::Description),
+                 QStringLiteral("Необходимое место на диске"));
+        QCOMPARE(name("DiInput2"), QStringLiteral("Введите битрейт DivX в килобитах в секунду"));
     }
 
     void lists_are_announced_by_the_caption_of_their_label() {
@@ -210,15 +228,15 @@ private slots:
         QVERIFY(f.show());
         auto labels = [&f](const char* list) { return labelsOf(f.window->widgetOf(list)); };
 
-        QCOMPARE(labels("LangBox"), QStringList{"Language :"});
-        QCOMPARE(labels("SoundBox"), QStringList{"Input Sound Rate:"});
-        QCOMPARE(labels("HDDSpaceG"), QStringList{"Input Space (Mb):"});
+        QCOMPARE(labels("LangBox"), QStringList{"Language"});
+        QCOMPARE(labels("SoundBox"), QStringList{"Input Sound Rate"});
+        QCOMPARE(labels("HDDSpaceG"), QStringList{"Input space in megabytes"});
 
         f.pickLanguage(tolvane::lang::Language::Russian);
-        QCOMPARE(labels("SoundBox11"), QStringList{"Введ. поток Аудио 3:"});
-        QCOMPARE(labels("LangBox"), QStringList{"Language :"});
+        QCOMPARE(labels("SoundBox11"), QStringList{"Введите поток аудио 3"});
+        QCOMPARE(labels("LangBox"), QStringList{"Язык"});
         f.showPage(f.form.TabSheet3);
-        QCOMPARE(labels("AspectRatioChoice"), QStringList{"Размер кадра (ш/в):"});
+        QCOMPARE(labels("AspectRatioChoice"), QStringList{"Размер кадра, ширина к высоте"});
 
         // Every list of the window, on every page.
         for (int page = 0; page < 6; ++page) f.window->ensurePage(page);
@@ -319,8 +337,9 @@ private slots:
         f.form.Output.setCaption("474 Kbit/s");
 
         QCOMPARE(accessibleText(output, QAccessible::Name), QStringLiteral("474 Kbit/s"));
+        // Described by its label in words, without the smiley a reader would spell out.
         QCOMPARE(accessibleText(output, QAccessible::Description),
-                 QStringLiteral("Set Video DivX ;-) Bitrate"));
+                 QStringLiteral("Set Video DivX Bitrate"));
         f.showPage(f.form.TabSheet5);
         QCOMPARE(accessibleText(f.window->widgetOf("Delen16"), QAccessible::Name),
                  QStringLiteral("/16"));

@@ -497,16 +497,15 @@ inline constexpr auto pageKeyboardOrder = [] {
     return std::to_array(stops);
 }();
 
-// What an assistive technology calls each input and result: the captions of the labels that
-// describe it on screen, so that the names follow the interface language. An up-down's arrows
-// are read as part of their edit, which carries the name.
+// What an assistive technology calls each input and result: the spoken form of the caption of
+// the label that describes it on screen, so that the names follow the interface language. An
+// up-down's arrows are read as part of their edit, which carries the name.
 enum class Naming : std::uint8_t { Name, Description };
 
 struct SpokenLabel {
     ControlMember control;
     Naming naming;
     Label TForm1::* label;
-    Label TForm1::* secondLabel = nullptr;
 };
 
 inline constexpr auto spokenLabels = [] {
@@ -518,9 +517,6 @@ inline constexpr auto spokenLabels = [] {
         {&F::SoundBox1, Naming::Name, &F::Label3},
         {&F::SoundBox11, Naming::Name, &F::Label14},
         {&F::HDDSpaceG, Naming::Name, &F::Label15},
-        {&F::VideoRadioB1, Naming::Name, &F::Label15},
-        {&F::VideoRadioB2, Naming::Name, &F::Label15, &F::Label19},
-        {&F::DiInput, Naming::Name, &F::Label15, &F::Label19},
         {&F::Output, Naming::Description, &F::Label4},
         {&F::LeInput2, Naming::Name, &F::Label5},
         {&F::SoundBox2, Naming::Name, &F::Label6},
@@ -529,9 +525,6 @@ inline constexpr auto spokenLabels = [] {
         {&F::DiInput2, Naming::Name, &F::Label7},
         {&F::Output2, Naming::Description, &F::Label8},
         {&F::AspectRatioChoice, Naming::Name, &F::FrameF},
-        {&F::AspectRadioB1, Naming::Name, &F::FrameF},
-        {&F::AspectRadioB2, Naming::Name, &F::FrameF, &F::Label17},
-        {&F::FFac, Naming::Name, &F::FrameF, &F::Label17},
         {&F::PC16, Naming::Name, &F::Label11},
         {&F::PC9, Naming::Description, &F::Label12},
         {&F::NearValue, Naming::Description, &F::Label16},
@@ -541,8 +534,68 @@ inline constexpr auto spokenLabels = [] {
     return std::to_array(labels);
 }();
 
-// Names for what no label on screen describes: the help text, the keypad's display and the
-// pictures. They are spoken only, never shown, and follow the language picked in LangBox.
+// Words said in the interface language: UTF-8, and an empty English text where the drawn English
+// is what is said.
+struct SpokenWords {
+    std::string_view russian;
+    std::string_view english;
+};
+
+// Captions a reader would read letter by letter, or with a sign it spells out: what they say in
+// full words. The label reads so, and so does every name taken from it. A caption not listed is
+// said as drawn, without its closing colon. The drawn captions stay as they are.
+struct SpokenCaption {
+    Label TForm1::* label;
+    SpokenWords words;
+};
+
+inline constexpr auto spokenCaptions = [] {
+    using F = TForm1;
+    const SpokenCaption captions[] = {
+        // Below the pages, the same "Language :" in both languages.
+        {&F::StaticText3, {"Язык", "Language"}},
+        {&F::Label1, {"Введите длину фильма в минутах", ""}},
+        {&F::Label5, {"Введите длину фильма в минутах", ""}},
+        {&F::Label2, {"Введите поток аудио", ""}},
+        {&F::Label6, {"Введите поток аудио", ""}},
+        {&F::Label3, {"Введите поток аудио 2", ""}},
+        {&F::Label20, {"Введите поток аудио 2", ""}},
+        {&F::Label14, {"Введите поток аудио 3", ""}},
+        {&F::Label21, {"Введите поток аудио 3", ""}},
+        // The window's first caption has a smiley in it, which a reader spells out.
+        {&F::Label4, {"Установите битрейт DivX", "Set Video DivX Bitrate"}},
+        {&F::Label7,
+         {"Введите битрейт DivX в килобитах в секунду",
+          "Input DivX bitrate in kilobits per second"}},
+        {&F::Label8, {"Необходимое место на диске", "Need hard disk space"}},
+        {&F::Label15, {"Место в мегабайтах", "Input space in megabytes"}},
+        {&F::Label12, {"Необходимая высота кадра", ""}},
+        {&F::Label16, {"Ближайшая правильная высота", ""}},
+        {&F::FrameF, {"Размер кадра, ширина к высоте", "Aspect ratios, width to height"}},
+    };
+    return std::to_array(captions);
+}();
+
+// The pages as a reader names them, where their tabs are abbreviated.
+struct SpokenPageName {
+    TabSheet TForm1::* page;
+    SpokenWords words;
+};
+
+inline constexpr auto spokenPageNames = [] {
+    using F = TForm1;
+    const SpokenPageName names[] = {
+        {&F::TabSheet1, {"", "Video rate"}},
+        {&F::TabSheet2, {"Место на диске", "Disk space"}},
+        {&F::TabSheet3, {"Калькулятор пропорций", "Proportions calculator"}},
+        {&F::TabSheet5, {"Калькулятор", "Calculator"}},
+    };
+    return std::to_array(names);
+}();
+
+// Names for what no label on screen describes (the help text, the keypad's display, the
+// pictures), for the radio buttons, which say what they choose, and for the custom values they
+// choose. They are spoken only, never shown, and follow the language picked in LangBox.
 struct SpokenText {
     ControlMember control;
     Naming naming;
@@ -554,6 +607,15 @@ inline constexpr auto spokenTexts = [] {
     using F = TForm1;
     const SpokenText texts[] = {
         {&F::Memo1, Naming::Name, "Справка", "Help"},
+        // Where a reader of the help learns of the key that says a result again.
+        {&F::Memo1, Naming::Description, "Клавиша F2 на любой странице повторяет её результат",
+         "F2 on any page says its result again"},
+        {&F::VideoRadioB1, Naming::Name, "Место из списка", "Space from the list"},
+        {&F::VideoRadioB2, Naming::Name, "Своё место в мегабайтах", "Custom space in megabytes"},
+        {&F::DiInput, Naming::Name, "Своё место в мегабайтах", "Custom space in megabytes"},
+        {&F::AspectRadioB1, Naming::Name, "Размер кадра из списка", "Aspect ratio from the list"},
+        {&F::AspectRadioB2, Naming::Name, "Свой размер кадра", "Custom aspect ratio"},
+        {&F::FFac, Naming::Name, "Свой размер кадра, к 100", "Custom aspect ratio, to 100"},
         {&F::CalcOut, Naming::Name, "Результат", "Result"},
         {&F::Image9, Naming::Name, "Логотип Tolvane", "Tolvane logo"},
         {&F::Image1, Naming::Name, "Длина фильма", "Video length"},
@@ -585,6 +647,15 @@ inline constexpr auto spokenTexts = [] {
     };
     return std::to_array(texts);
 }();
+
+// The hint of the second and third audio lists, said once a second or third stream is chosen,
+// where it helps; a reader would otherwise say it at every visit of the list. The English is the
+// hint as the list's tooltip shows it.
+inline constexpr SpokenWords addedStreamHint{"Второй поток добавьте программой AVIMux", ""};
+
+// What the result key says on a page without results, after the page's name.
+inline constexpr SpokenWords noResultOnPage{"на этой странице нет результата",
+                                            "this page has no result"};
 
 // What a screen reader says shortly after the results of the page on screen change, or after a
 // key of the page is pressed: each result in this order with what describes it (the label

@@ -24,6 +24,7 @@
 #include "app/view/desktop.h"
 #include "app/view/font_book.h"
 #include "app/view/widgets.h"
+#include "calc/tables.h"
 #include "lang/captions.h"
 
 namespace tolvane::view {
@@ -177,7 +178,7 @@ void setSpoken(QWidget& widget, Naming naming, const QString& text) {
     }
 }
 
-QString spokenCaption(std::string_view caption) {
+QString captionWithoutColon(std::string_view caption) {
     QString text = qstring(caption).trimmed();
     while (text.endsWith(QLatin1Char(':'))) text = text.chopped(1).trimmed();
     return text;
@@ -207,6 +208,8 @@ bool pageHasResults(TabSheet TForm1::* page) {
 
 MainWindow::MainWindow(TForm1& form, QWidget* parent)
     : QWidget(parent, titleBarButtons), form_(form) {
+    // Before anything Qt tells a reader, which makes the window's reading there and then.
+    installAccessibleInterfaces();
     wireTimer();
 
     setObjectName(qstring(formName));
@@ -217,11 +220,13 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent)
     form_.setDecimalSeparator(systemDecimalSeparator());
     form_.setCloseRequest([this] { close(); });
 
-    installAccessibleInterfaces();
     notice_ = new SpokenNotice(this);
     spokenResultsTimer_.setSingleShot(true);
     spokenResultsTimer_.setInterval(spokenResultsDelayMs);
     connect(&spokenResultsTimer_, &QTimer::timeout, this, &MainWindow::sayResults);
+    // The result key, on every page and from every control: no list, edit or reader takes it.
+    connect(new QShortcut(QKeySequence(Qt::Key_F2), this), &QShortcut::activated, this,
+            &MainWindow::sayResultsAgain);
     buildRows(nullptr);
     for (const SpokenLabel& spoken : spokenLabels) refreshSpokenNames(form_.*spoken.label);
     refreshSpokenTexts();
@@ -394,16 +399,16 @@ QWidget* MainWindow::buildPageControl(const ControlLayout& row, PageControl& con
         const int index = tabs_->addTab(page, literalCaption(sheet->caption()));
         pages_.push_back({page, sheet, false});
         widgets_[sheet] = page;
-        hook(*sheet, [this, sheet, index, page] {
+        hook(*sheet, [this, sheet, index] {
             const QString caption = literalCaption(sheet->caption());
             if (tabs_->tabText(index) != caption) tabs_->setTabText(index, caption);
-            // A reader that enters the page says which page it is.
-            setSpoken(*page, Naming::Name, qstring(sheet->caption()));
+            refreshSpokenPageNames();
         });
     }
     hook(control, [this, &control] { showPage(control.activeIndex()); });
     connect(tabs_, &QTabWidget::currentChanged, this, [this, &control](int index) {
         ensurePage(index);
+        tellPageTurned(*tabs_);
         control.selectIndex(index);
         landOnPage();
     });
@@ -412,6 +417,7 @@ QWidget* MainWindow::buildPageControl(const ControlLayout& row, PageControl& con
     for (const bool forward : {true, false}) {
         const QKeySequence keys(forward ? Qt::CTRL | Qt::Key_Tab : Qt::CTRL | Qt::Key_Backtab);
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, forward] {
+            const FocusHold hold;
             const int count = tabs_->count();
             tabs_->setCurrentIndex((tabs_->currentIndex() + (forward ? 1 : count - 1)) % count);
         });
@@ -425,6 +431,7 @@ void MainWindow::showPage(int index) {
         const QSignalBlocker blocker(tabs_);
         tabs_->setCurrentIndex(index);
     }
+    tellPageTurned(*tabs_);
     buildShownPage();
 }
 
@@ -474,20 +481,65 @@ bool MainWindow::focusNextPrevChild(bool next) {
 }
 
 void MainWindow::refreshSpokenNames(const Label& label) {
+    const QString text = spokenCaption(label);
+    const bool names = std::ranges::any_of(
+        spokenLabels, [this, &label](const SpokenLabel& s) { return &(form_.*s.label) == &label; });
+    const bool spelt = std::ranges::any_of(spokenCaptions, [this, &label](const SpokenCaption& s) {
+        return &(form_.*s.label) == &label;
+    });
+    // A label that names a control reads as it names it, in a review and as the name of a list:
+    // in full words, without the colon.
+    if (names || spelt) {
+        if (QWidget* widget = widgetOf(label)) setSpoken(*widget, Naming::Name, text);
+    }
     for (const SpokenLabel& spoken : spokenLabels) {
-        const Label& first = form_.*spoken.label;
-        const Label* second = spoken.secondLabel ? &(form_.*spoken.secondLabel) : nullptr;
-        if (&first != &label && second != &label) continue;
+        const Label& named = form_.*spoken.label;
+        if (&named != &label) continue;
         QWidget* widget = widgetOf(spoken.control.of(form_));
         if (!widget) continue;
-        QString text = spokenCaption(first.caption());
-        if (second) text += QStringLiteral(", ") + spokenCaption(second->caption());
         setSpoken(*widget, spoken.naming, text);
         // A list is read by Qt as its current item; the link from its label is what a reader
         // announces it by.
         if (auto* list = qobject_cast<QComboBox*>(widget)) {
-            if (auto* caption = qobject_cast<QLabel*>(widgetOf(first))) caption->setBuddy(list);
+            if (auto* caption = qobject_cast<QLabel*>(widgetOf(named))) caption->setBuddy(list);
         }
+    }
+}
+
+QString MainWindow::spoken(const SpokenWords& words, const QString& drawnEnglish) const {
+    if (spokenLanguage() == lang::Language::Russian) return qstring(words.russian);
+    return words.english.empty() ? drawnEnglish : qstring(words.english);
+}
+
+QString MainWindow::spokenCaption(const Label& label) const {
+    const QString drawn = captionWithoutColon(label.caption());
+    const auto found = std::ranges::find_if(spokenCaptions, [this, &label](const SpokenCaption& c) {
+        return &(form_.*c.label) == &label;
+    });
+    if (found == spokenCaptions.end()) return drawn;
+    const QString said = spoken(found->words, drawn);
+    return said.isEmpty() ? drawn : said;
+}
+
+QString MainWindow::spokenPageName(const TabSheet& page) const {
+    const QString drawn = qstring(page.caption());
+    const auto found = std::ranges::find_if(
+        spokenPageNames,
+        [this, &page](const SpokenPageName& n) { return &(form_.*n.page) == &page; });
+    if (found == spokenPageNames.end()) return drawn;
+    const QString said = spoken(found->words, drawn);
+    return said.isEmpty() ? drawn : said;
+}
+
+void MainWindow::refreshSpokenPageNames() {
+    if (!tabs_) return;
+    for (std::size_t index = 0; index < pages_.size(); ++index) {
+        const QString name = spokenPageName(*pages_[index].sheet);
+        // A reader that enters the page, or comes to its tab, says which page it is.
+        setSpoken(*pages_[index].widget, Naming::Name, name);
+        const int tab = static_cast<int>(index);
+        if (tabs_->tabBar()->accessibleTabName(tab) != name)
+            tabs_->tabBar()->setAccessibleTabName(tab, name);
     }
 }
 
@@ -510,7 +562,16 @@ void MainWindow::resultsTouched(TabSheet TForm1::* page) {
     // The start-up restore fills every page before the user sees any; a page not on screen
     // shows nothing that could be said.
     if (!shown_ || ticking_ || hooking_ || sheetOf(page) != &form_.Tabs.activePage()) return;
-    spokenResultsTimer_.start();
+    if (switching_)
+        switching_->results = true;
+    else
+        spokenResultsTimer_.start();
+}
+
+void MainWindow::inputTouched(QWidget& widget) {
+    if (!switching_ || !shown_ || hooking_ || !widget.isVisible()) return;
+    if (std::ranges::find(switching_->inputs, &widget) == switching_->inputs.end())
+        switching_->inputs.push_back(&widget);
 }
 
 QString MainWindow::resultsToSay() const {
@@ -544,6 +605,46 @@ void MainWindow::sayResults() {
     if (!message.isEmpty()) notice_->say(message);
 }
 
+void MainWindow::sayResultsAgain() {
+    spokenResultsTimer_.stop();
+    QString message = resultsToSay();
+    if (message.isEmpty())
+        message =
+            spokenPageName(form_.Tabs.activePage()) + QStringLiteral(", ") + spoken(noResultOnPage);
+    notice_->say(message);
+}
+
+void MainWindow::sayPicked(const ComboBox& list, const ModelComboBox& widget, bool stepped,
+                           std::int32_t before) {
+    QStringList parts;
+    // An open list says its items as they are reached; a closed one stepped with the keys is
+    // said here, at once, where a reader does not hear it by itself.
+    if (stepped && !readerHearsListItems) parts << widget.currentText();
+    // A second or third stream just chosen: how to add it to the film.
+    auto silent = [](std::int32_t position) { return calc::audioRate(position).value_or(0) == 0; };
+    if (!list.hint().empty() && silent(before) && !silent(list.position()))
+        parts << spoken(addedStreamHint, QString::fromStdString(list.hint()));
+    if (switching_) {
+        // The language picked, then what it changed on the page on screen, in that language.
+        for (QWidget* input : switching_->inputs) {
+            QString value;
+            if (auto* edit = qobject_cast<QLineEdit*>(input))
+                value = edit->text();
+            else if (auto* other = qobject_cast<QComboBox*>(input))
+                value = other->currentText();
+            parts << (value.isEmpty() ? input->accessibleName()
+                                      : input->accessibleName() + QLatin1Char(' ') + value);
+        }
+        if (switching_->results) {
+            spokenResultsTimer_.stop();
+            const QString results = resultsToSay();
+            if (!results.isEmpty()) parts << results;
+        }
+        switching_.reset();
+    }
+    if (!parts.isEmpty()) notice_->say(parts.join(QStringLiteral(". ")));
+}
+
 void MainWindow::landOnPage() {
     QWidget* focus = QApplication::focusWidget();
     // On the tab bar the arrows change pages and the focus stays there; on the window's own
@@ -552,10 +653,9 @@ void MainWindow::landOnPage() {
     for (QWidget* stop : keyboardStops()) {
         if (!tabs_->currentWidget()->isAncestorOf(stop)) continue;
         if (stop == focus) return;
-        // Its number selected, as the Tab key leaves it, to be typed over; selected after the
-        // focus has come, so that a reader first says where the focus went.
+        // Its number selected, as the Tab key leaves it, to be typed over.
         stop->setFocus(Qt::OtherFocusReason);
-        if (auto* edit = qobject_cast<QLineEdit*>(stop)) edit->selectAll();
+        if (auto* edit = qobject_cast<ModelLineEdit*>(stop)) edit->selectToTypeOver();
         return;
     }
 }
@@ -619,7 +719,10 @@ QWidget* MainWindow::buildEdit(const ControlLayout& row, Edit& edit, QWidget* pa
     const SpokenResult* result = spokenResultOf(row.control);
     hook(edit, [this, &edit, widget, result] {
         if (!syncEdit(edit, *widget)) return;
-        if (result) resultsTouched(result->page);
+        if (result)
+            resultsTouched(result->page);
+        else if (!widget->isReadOnly())
+            inputTouched(*widget);
         // A new number from the arrows (or a handler): a reader speaks it as the spin box's
         // new value, as it does for Qt's own spin box. The user's typing is echoed as typed.
         if (widget->upDown) {
@@ -646,21 +749,29 @@ QWidget* MainWindow::buildComboBox(const ControlLayout& row, ComboBox& list, QWi
     if (!list.hint().empty()) widget->setToolTip(QString::fromStdString(list.hint()));
     // Qt reports a pick by mouse, wheel or arrow key as activated; the program's own changes of
     // the position are mirrored with the signals blocked.
-    connect(widget, &QComboBox::activated, this, [&list, widget](int index) {
+    connect(widget, &QComboBox::activated, this, [this, &list, widget](int index) {
+        const bool stepped = widget->steppedByKey();
+        const std::int32_t before = list.position();
+        if (&list == &form_.LangBox) switching_ = LanguageSwitch{{}, false};
         list.pick(index);
         syncComboBox(list, *widget);
+        sayPicked(list, *widget, stepped, before);
     });
     widget->onDropDown = [&list, widget] {
         list.dropDown();
         syncComboBox(list, *widget);
     };
-    // Stepping through a closed list with the arrow keys: the item reached is said at once, as
-    // a reader says the items of an open list; the page's results follow when the keys pause.
-    widget->onKeyStep = [this, widget] { notice_->say(widget->currentText()); };
     hook(list, [this, &list, widget] {
+        if (widget->currentIndex() != list.position()) inputTouched(*widget);
         syncComboBox(list, *widget);
-        // The names that no label gives follow the language picked here.
-        if (&list == &form_.LangBox) refreshSpokenTexts();
+        // The names that no label gives follow the language picked here, and so do the spoken
+        // forms of the captions that stay the same in both languages.
+        if (&list == &form_.LangBox) {
+            refreshSpokenTexts();
+            refreshSpokenPageNames();
+            for (const SpokenCaption& spoken : spokenCaptions)
+                refreshSpokenNames(form_.*spoken.label);
+        }
     });
     return widget;
 }
@@ -682,7 +793,10 @@ QWidget* MainWindow::buildRadioButton(const ControlLayout& row, RadioButton& rad
         partner->click();
         if (QWidget* other = widgetOf(*partner)) other->setFocus(Qt::TabFocusReason);
     };
-    hook(radio, [&radio, widget] { syncRadioButton(radio, *widget); });
+    hook(radio, [this, &radio, widget] {
+        if (radio.checked() && !widget->isChecked()) inputTouched(*widget);
+        syncRadioButton(radio, *widget);
+    });
     return widget;
 }
 
@@ -705,7 +819,8 @@ QWidget* MainWindow::buildButton(const ControlLayout& row, Button& button, QWidg
 }
 
 QWidget* MainWindow::buildMemo(const ControlLayout& row, const Memo& memo, QWidget* parent) {
-    auto* widget = placed(row, new QPlainTextEdit(parent));
+    auto* widget =
+        placed(row, row.kind == Kind::Memo ? new HelpText(parent) : new QPlainTextEdit(parent));
     widget->setReadOnly(true);
     widget->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setColor(*widget, QPalette::Base, fillColor(row.fill, *widget));

@@ -19,6 +19,8 @@
 #include <QAccessible>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +35,7 @@ class QTabWidget;
 namespace tolvane::view {
 
 class SpokenNotice;
+class ModelComboBox;
 
 class MainWindow : public QWidget, private QAccessible::ActivationObserver {
     Q_OBJECT
@@ -105,11 +108,22 @@ private:
     // The spoken names that the label's caption gives.
     void refreshSpokenNames(const Label& label);
     void refreshSpokenTexts();
+    void refreshSpokenPageNames();
     lang::Language spokenLanguage() const;
+    QString spoken(const SpokenWords& words, const QString& drawnEnglish = {}) const;
+    QString spokenCaption(const Label& label) const;
+    QString spokenPageName(const TabSheet& page) const;
     // A result of the page on screen changed, or a key of the page was pressed: the results are
     // said once the user pauses.
     void resultsTouched(TabSheet TForm1::* page);
     void sayResults();
+    // The result key: the results of the page on screen, at once, or that it has none.
+    void sayResultsAgain();
+    // An item picked in a list: what a reader is told of it beyond what it hears by itself.
+    void sayPicked(const ComboBox& list, const ModelComboBox& widget, bool stepped,
+                   std::int32_t before);
+    // An input of the page on screen changed while a language was picked.
+    void inputTouched(QWidget& widget);
     // The user changed the page: the focus, when it was on the page, goes to the new page's
     // first control.
     void landOnPage();
@@ -131,6 +145,14 @@ private:
     QTimer timer1_;
     SpokenNotice* notice_ = nullptr;
     QTimer spokenResultsTimer_;
+    // While a language is picked: what changed on the page on screen, to be said after the
+    // language in one message. The switch renames nearly everything at once, and a reader busy
+    // with that burst may drop or garble messages that come one by one.
+    struct LanguageSwitch {
+        std::vector<QWidget*> inputs;
+        bool results;
+    };
+    std::optional<LanguageSwitch> switching_;
     bool shown_ = false;
     // Between being asked to come on screen and being shown: an overdue tick runs then.
     bool comingOnScreen_ = false;

@@ -1,6 +1,7 @@
 #include "app/view/widgets.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -57,6 +58,12 @@ void ClickLabel::paintEvent(QPaintEvent* event) {
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
+ModelLineEdit::ModelLineEdit(QWidget* parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::selectionChanged, this, [this] {
+        if (!selectingByItself_) selectedByItself_ = false;
+    });
+}
+
 void ModelLineEdit::mouseReleaseEvent(QMouseEvent* event) {
     QLineEdit::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
@@ -71,7 +78,31 @@ void ModelLineEdit::keyPressEvent(QKeyEvent* event) {
         onArrowKey(event->key() == Qt::Key_Up ? Arrow::Up : Arrow::Down);
         return;
     }
+    const QString typed = event->text();
+    selectingByItself_ = !typed.isEmpty() && typed.front().isPrint();
     QLineEdit::keyPressEvent(event);
+    selectingByItself_ = false;
+}
+
+void ModelLineEdit::focusInEvent(QFocusEvent* event) {
+    const bool selected = hasSelectedText();
+    selectingByItself_ = true;
+    QLineEdit::focusInEvent(event);
+    selectingByItself_ = false;
+    if (!selected && hasSelectedText()) selectedByItself_ = true;
+}
+
+void ModelLineEdit::focusOutEvent(QFocusEvent* event) {
+    selectingByItself_ = true;
+    QLineEdit::focusOutEvent(event);
+    selectingByItself_ = false;
+}
+
+void ModelLineEdit::selectToTypeOver() {
+    selectingByItself_ = true;
+    selectAll();
+    selectingByItself_ = false;
+    selectedByItself_ = true;
 }
 
 void ModelRadioButton::keyPressEvent(QKeyEvent* event) {
@@ -99,9 +130,9 @@ void ModelComboBox::showPopup() {
 }
 
 void ModelComboBox::keyPressEvent(QKeyEvent* event) {
-    const int before = currentIndex();
+    stepping_ = !view()->isVisible();
     QComboBox::keyPressEvent(event);
-    if (currentIndex() != before && !view()->isVisible() && onKeyStep) onKeyStep();
+    stepping_ = false;
 }
 
 UpDownWidget::UpDownWidget(QWidget* parent) : QWidget(parent) {
@@ -184,22 +215,35 @@ void UpDownWidget::paintEvent(QPaintEvent*) {
     }
 }
 
-SpokenNotice::SpokenNotice(QWidget* parent) : QWidget(parent) {
+NoticeWidget::NoticeWidget(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(0, 0);
     hide();
 }
 
+SpokenNotice::SpokenNotice(QWidget* window) : QObject(window), window_(window) {
+    if constexpr (QT_VERSION < QT_VERSION_CHECK(6, 8, 0)) {
+        // Enough that a reader behind by a burst of messages still finds each one's own text.
+        for (int i = 0; i < 8; ++i) notices_.push_back(new NoticeWidget(window_));
+    }
+}
+
 void SpokenNotice::say(const QString& message) {
     message_ = message;
-    // A reader speaks a notification when it appears and asks for its text then; by the time
-    // it asks, the notice may have gone again. Gone at once, it is never found by a reader's
-    // review of the window as a stale copy of a result.
-    if (isVisible()) hide();
-    setAccessibleName(message);
-    show();
-    QTimer::singleShot(0, this, [this] { hide(); });
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announcement(window_, message);
+    QAccessible::updateAccessibility(&announcement);
+#else
+    NoticeWidget* notice = notices_[next_];
+    next_ = (next_ + 1) % notices_.size();
+    // Gone at once, it is never found by a reader's review of the window as a stale copy of a
+    // result.
+    if (notice->isVisible()) notice->hide();
+    notice->setAccessibleName(message);
+    notice->show();
+    QTimer::singleShot(0, notice, [notice] { notice->hide(); });
+#endif
     if (onSaid) onSaid(message);
 }
 

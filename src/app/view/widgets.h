@@ -6,11 +6,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/controls.h"
 #include "app/view/layout.h"
@@ -43,32 +45,56 @@ private:
 class ModelLineEdit : public QLineEdit {
     Q_OBJECT
 public:
-    using QLineEdit::QLineEdit;
+    explicit ModelLineEdit(QWidget* parent = nullptr);
     std::function<void()> onClick;
     std::function<void(Arrow)> onArrowKey;
     // The up-down bound to this edit, read by assistive technology for the number and the range.
     const UpDown* upDown = nullptr;
     // Where the caret is drawn, for assistive technology to place the characters.
     QRect caretRect() const { return cursorRect(); }
+    // Selects the whole number, to be typed over, as the Tab key does.
+    void selectToTypeOver();
+    // While the edit changes its selection by itself: the whole number selected as the focus
+    // comes, deselected as it goes, replaced by a key typed over it. A reader would say the number
+    // a second time and "unselected" at every number typed; the user did not select anything.
+    bool selectingByItself() const { return selectingByItself_; }
+    // The selection the user made, for assistive technology: none while the number is only
+    // selected to be typed over.
+    bool userSelection() const { return hasSelectedText() && !selectedByItself_; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool selectingByItself_ = false;
+    bool selectedByItself_ = false;
 };
 
-// A pick-only list that raises its drop-down before the items show, and reports an item picked
-// with the keys while it is closed, which Qt tells assistive technology nothing of.
+// A pick-only list that raises its drop-down before the items show, and tells whether a pick
+// is a step of the keys through the list while it is closed.
 class ModelComboBox : public QComboBox {
     Q_OBJECT
 public:
     using QComboBox::QComboBox;
     std::function<void()> onDropDown;
-    std::function<void()> onKeyStep;
     void showPopup() override;
+    // While a key steps the closed list to another item.
+    bool steppedByKey() const { return stepping_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool stepping_ = false;
 };
+
+// Whether a screen reader hears the new item of a focused list by itself: Qt 6.8 and later tell
+// it the new name with the change; before, Qt tells only that the name changed, and a reader
+// says nothing, so the window says the item.
+inline constexpr bool readerHearsListItems = QT_VERSION >= QT_VERSION_CHECK(6, 8, 0);
 
 // A radio button whose arrow keys select the other button of its pair instead of moving the
 // focus on, as radio buttons do on every desktop.
@@ -121,13 +147,29 @@ public:
     using QWidget::QWidget;
 };
 
-// Speaks a message through assistive technology without taking the focus and without showing
-// anything: it reads as a notification that appears for a moment, and a screen reader speaks a
-// notification as it appears. It takes no room and draws nothing.
-class SpokenNotice : public QWidget {
+// The help text: a read-only memo that a screen reader reads in its readable form.
+class HelpText : public QPlainTextEdit {
     Q_OBJECT
 public:
-    explicit SpokenNotice(QWidget* parent = nullptr);
+    using QPlainTextEdit::QPlainTextEdit;
+};
+
+// A notification that appears for a moment, named by a message: a screen reader speaks a
+// notification as it appears. It takes no room and draws nothing.
+class NoticeWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit NoticeWidget(QWidget* parent);
+};
+
+// Speaks a message through assistive technology without taking the focus and without showing
+// anything. Qt 6.8 and later announce it from the window. Before, a notification appears for a
+// moment; a reader asks for its name only when it gets to it, so each message has a notification
+// of its own, kept until several later messages have been said.
+class SpokenNotice : public QObject {
+    Q_OBJECT
+public:
+    explicit SpokenNotice(QWidget* window);
     void say(const QString& message);
     // The last message said.
     const QString& message() const { return message_; }
@@ -135,6 +177,9 @@ public:
     std::function<void(const QString&)> onSaid;
 
 private:
+    QWidget* window_;
+    std::vector<NoticeWidget*> notices_;
+    std::size_t next_ = 0;
     QString message_;
 };
 
