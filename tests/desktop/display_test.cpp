@@ -2,7 +2,7 @@
 // whether anything answers: against sockets that take the connection and stay silent, names with
 // nothing behind them, and a real X server and a real Wayland compositor, running and stopped.
 
-#include "app/view/display.h"
+#include "app/session/display.h"
 
 #include "../support/processes.h"
 
@@ -27,7 +27,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using namespace tolvane::view;
+using namespace tolvane::session;
 namespace fs = std::filesystem;
 
 constexpr auto shortTimeout = std::chrono::milliseconds(300);

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Every message box the program shows, and every event loop it enters, goes through the ending
-# (src/app/view/ending.cpp), which decides by the state of the end alone whether a text is shown in
-# a box or kept for the standard error stream, and whether a loop may run. Checked on the compiled
-# objects, where no spelling can hide a call: apart from ending's own, no object of the program
-# may construct or call a message box, a dialog, a menu or a drag that runs its own loop, an event
-# loop, or the application's loop, nor process events in a loop of its own. A call through a
+# (src/app/session/ending.cpp), which decides by the state of the end alone whether a text is shown
+# in a box or kept for the standard error stream, and whether a loop may run. Checked on the
+# compiled objects, where no spelling can hide a call: apart from ending's own, no object of the
+# program may construct or call a message box, a dialog, a menu or a drag that runs its own loop, an
+# event loop, or the application's loop, nor process events in a loop of its own. A call through a
 # virtual function leaves no name in an object (a dialog's exec() on a reference, say), so the
 # sources are read too, for every call of exec() and processEvents().
 #

@@ -39,8 +39,8 @@
 #include <string_view>
 #include <utility>
 
+#include "app/session/ending.h"
 #include "app/view/desktop.h"
-#include "app/view/ending.h"
 #include "app/view/font_book.h"
 #include "fixture.h"
 
@@ -297,7 +297,7 @@ private slots:
             faint = faintTexts(*box, &texts);
             box->button(QMessageBox::Ok)->click();
         });
-        tolvane::view::Ending ending;
+        tolvane::session::Ending ending;
         ending.errorSink([&f] { return f.window.get(); })("'abc' is not a valid integer value.");
         QVERIFY2(!got.isNull(), "the error box did not come up");
         // A GTK desktop gives the box its own icons, on the button too; its texts keep the

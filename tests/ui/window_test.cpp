@@ -21,8 +21,8 @@
 #include <utility>
 
 #include "app/content.h"
+#include "app/session/ending.h"
 #include "app/view/desktop.h"
-#include "app/view/ending.h"
 #include "app/view/font_book.h"
 #include "app/view/layout.h"
 #include "fixture.h"
@@ -443,7 +443,7 @@ private slots:
         QVERIFY(shortFile.open(QIODevice::WriteOnly) && shortFile.write("0123456789") == 10);
         shortFile.close();
         tolvane::view::MainWindow* boxParent = nullptr;
-        tolvane::view::Ending ending;
+        tolvane::session::Ending ending;
         tolvane::TForm1 form(
             ending.errorSink([&boxParent] { return boxParent->errorBoxParent(); }));
         form.setSettingsFile(
@@ -518,7 +518,7 @@ private slots:
             box->button(QMessageBox::Ok)->click();
         });
 
-        tolvane::view::Ending ending;
+        tolvane::session::Ending ending;
         ending.errorSink([&parent] { return &parent; })("'abc' is not a valid integer value.");
 
         QCOMPARE(title, QStringLiteral("Tolvane"));

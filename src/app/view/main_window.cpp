@@ -20,9 +20,9 @@
 #include <string>
 #include <variant>
 
-#include "app/view/accessible.h"
 #include "app/view/desktop.h"
 #include "app/view/font_book.h"
+#include "app/view/spoken/accessible.h"
 #include "app/view/widgets.h"
 #include "calc/tables.h"
 #include "lang/captions.h"

@@ -1,4 +1,4 @@
-#include "app/view/display.h"
+#include "app/session/display.h"
 
 #include <X11/Xauth.h>
 #include <dirent.h>
@@ -33,7 +33,7 @@
 
 #include "base/standard_streams.h"
 
-namespace tolvane::view {
+namespace tolvane::session {
 
 // A copy of how Qt chooses its platform, for saying what it tried: QT_QPA_PLATFORM when not
 // empty; else "wayland" when WAYLAND_DISPLAY is set or XDG_SESSION_TYPE is "wayland", then "xcb"
@@ -656,4 +656,4 @@ OpenedDisplay openApplication(int& argc, char** argv) {
     return opened;
 }
 
-}  // namespace tolvane::view
+}  // namespace tolvane::session

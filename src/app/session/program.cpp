@@ -1,4 +1,4 @@
-#include "app/view/program.h"
+#include "app/session/program.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -6,12 +6,18 @@
 #include <string>
 #include <utility>
 
+#include "app/session/display.h"
+#include "app/session/ending.h"
+#include "app/session/termination_signals.h"
 #include "app/view/desktop.h"
-#include "app/view/display.h"
-#include "app/view/ending.h"
 #include "app/view/main_window.h"
 
-namespace tolvane::view {
+namespace tolvane::session {
+
+// The window the session starts and ends.
+using view::MainWindow;
+using view::openWithDesktop;
+using view::prepareApplication;
 
 // The start: the window is built with every control's creation value, and comes on screen once,
 // restored by the start-up tick (MainWindow::setVisible), unless the end has begun by then. The
@@ -57,4 +63,4 @@ int runProgram(int argc, char* argv[], const ProgramHooks& hooks) {
     return 0;
 }
 
-}  // namespace tolvane::view
+}  // namespace tolvane::session

@@ -1,4 +1,4 @@
-#include "app/view/ending.h"
+#include "app/session/ending.h"
 
 #include <sys/socket.h>
 #include <xcb/xcb.h>
@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "app/form.h"
-#include "app/view/display.h"
+#include "app/session/display.h"
 #include "base/standard_streams.h"
 
-namespace tolvane::view {
+namespace tolvane::session {
 
 void writeError(const std::string& text) { writeStandardError("Tolvane: " + text); }
 
@@ -361,4 +361,4 @@ void Ending::dismissBoxes() {
     deferred_.insert(deferred_.end(), texts.rbegin(), texts.rend());
 }
 
-}  // namespace tolvane::view
+}  // namespace tolvane::session

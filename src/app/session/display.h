@@ -17,7 +17,7 @@
 class QApplication;
 struct xcb_connection_t;
 
-namespace tolvane::view {
+namespace tolvane::session {
 
 // What opening the display gives the rest of the program.
 struct OpenedDisplay {
@@ -147,4 +147,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-}  // namespace tolvane::view
+}  // namespace tolvane::session

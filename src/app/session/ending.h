@@ -44,7 +44,7 @@
 class QApplication;
 struct xcb_connection_t;
 
-namespace tolvane::view {
+namespace tolvane::session {
 
 class ConnectionQuestion;
 class DisplayWatch;
@@ -157,4 +157,4 @@ private:
     static inline Ending* savingOnExit_ = nullptr;
 };
 
-}  // namespace tolvane::view
+}  // namespace tolvane::session
