@@ -7,7 +7,7 @@
 
 int main(int argc, char* argv[]) {
     if (!tolvane::prepareStandardStreams()) return 1;
-    tolvane::view::ProgramHooks hooks;
+    tolvane::session::ProgramHooks hooks;
     hooks.windowCreated = [](QWidget& window, tolvane::TForm1& form) {
         tolvane::bench::quitAfterFirstPaint(window, [&form] { return !form.Timer1.enabled(); });
     };
