@@ -1,15 +1,15 @@
-// The keys of the Calc! page drive the pocket calculator; CalcOut shows its display.
+// The keys of the Calc! page drive the pocket calculator; CalcOut shows its readout.
 
 #include "app/form.h"
 
 namespace tolvane {
 
 void TForm1::pocketKey(const std::function<void(pocket::Calculator&)>& key) {
-    // The display is written back also when the key fails part-way: what changed before an error
+    // The readout is written back also when the key fails part-way: what changed before an error
     // stays, as everywhere else.
     struct WriteBack {
         TForm1& form;
-        ~WriteBack() { form.CalcOut.setText(form.calculator_.display()); }
+        ~WriteBack() { form.CalcOut.setText(form.calculator_.readout()); }
     } writeBack{*this};
     key(calculator_);
 }

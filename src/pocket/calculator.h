@@ -1,6 +1,6 @@
 #pragma once
 
-// The keypad calculator of the Calc! page: a display, the fresh/entering flag and four registers
+// The keypad calculator of the Calc! page: a readout, the fresh/entering flag and four registers
 // in which the operation keys park operands until "=".
 
 #include <array>
@@ -16,9 +16,9 @@ enum class Scale { Times16, Divide16, Times32, Divide32 };
 
 class Calculator {
 public:
-    // The display text, "0" at start.
-    const std::string& display() const { return display_; }
-    // 1 when the display holds a parked operand or a result, so that the next digit starts anew.
+    // The readout: the text the keypad shows, "0" at start.
+    const std::string& readout() const { return readout_; }
+    // 1 when the readout holds a parked operand or a result, so that the next digit starts anew.
     std::int32_t newEntry() const { return newEntry_; }
     calc::Real48 operand(Operation op) const { return registers_[index(op)].value; }
     bool pending(Operation op) const { return registers_[index(op)].pending; }
@@ -36,7 +36,7 @@ private:
     };
     static constexpr std::size_t index(Operation op) { return static_cast<std::size_t>(op); }
 
-    std::string display_ = "0";
+    std::string readout_ = "0";
     std::int32_t newEntry_ = 0;
     std::array<Register, 4> registers_{};
 };

@@ -54,7 +54,7 @@ TEST(CalcPage, KeySequencesShowTheirResults) {
     const std::string overflow = "Floating point overflow.";
     const std::string huge(4932, '9');  // just below the largest value
     struct Row {
-        std::string keys, display;
+        std::string keys, readout;
         std::vector<std::string> shown;
     };
     const std::vector<Row> rows{
@@ -108,7 +108,7 @@ TEST(CalcPage, KeySequencesShowTheirResults) {
         SCOPED_TRACE(row.keys.substr(0, 60));
         Page page;
         page.press(row.keys);
-        EXPECT_EQ(page.form.CalcOut.text(), row.display);
+        EXPECT_EQ(page.form.CalcOut.text(), row.readout);
         EXPECT_EQ(page.shown, row.shown);
     }
 }

@@ -18,7 +18,9 @@ import re
 import sys
 
 ROW = re.compile(r"^\|\s*`([\w/]+)`(?:\s*\(([^)]*)\))?\s*\|([^|]*)\|([^|]*)\|\s*$")
-PROJECT_INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:app/view|\w+)/)[^"]*"', re.M)
+# The folder of an include: a room of src/app (app/view, app/session) or a top folder; a file
+# deeper in a room (app/view/spoken) is of that room.
+PROJECT_INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:app/\w+|\w+)/)[^"]*"', re.M)
 SYSTEM_INCLUDE = re.compile(r"^\s*#\s*include\s+<([^>]+)>", re.M)
 PROC = re.compile(r'"/proc/')
 

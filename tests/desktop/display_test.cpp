@@ -2,7 +2,7 @@
 // whether anything answers: against sockets that take the connection and stay silent, names with
 // nothing behind them, and a real X server and a real Wayland compositor, running and stopped.
 
-#include "app/view/display.h"
+#include "app/session/display.h"
 
 #include "../support/processes.h"
 
@@ -27,7 +27,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using namespace tolvane::view;
+using namespace tolvane::session;
 namespace fs = std::filesystem;
 
 constexpr auto shortTimeout = std::chrono::milliseconds(300);
@@ -132,7 +132,7 @@ TEST_F(NoDisplay, TheLineSaysWhatWasTriedAndWhyEachFailed) {
          {{"WAYLAND_DISPLAY", "silent-compositor"}, {"XDG_RUNTIME_DIR", runtime}},
          true,
          "Wayland: the compositor at " + runtime +
-             "/silent-compositor does not answer; X11: DISPLAY is not set"},
+             "/silent-compositor did not answer within 300 ms; X11: DISPLAY is not set"},
         {"no plugin, whatever the compositor does",
          {{"WAYLAND_DISPLAY", "silent-compositor"}, {"XDG_RUNTIME_DIR", runtime}},
          false,

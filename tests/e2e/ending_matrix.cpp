@@ -1,21 +1,23 @@
 // The ending as a whole: the real program, under Xvfb, ended by every cause, in every state it can
-// be in at that moment, with every kind of standard error a starter may hand it. Each cell starts
-// the program in a working directory of its own, brings it into the state, applies the cause, and
-// checks:
+// be in at that moment, with the save at the end working or failing, with every kind of standard
+// error a starter may hand it. Each cell starts the program in a working directory of its own,
+// brings it into the state, applies the cause, and checks:
 // - the exit status (0; 1 where no display could be opened);
 // - the record on disk: exactly the old bytes or exactly the new record, and the saves counted
 //   with inotify (a new file renamed onto Tolvane.ini, or Tolvane.ini written and closed): the
-//   number the cell expects, never more than one;
+//   number the cell expects, never more than one (a folder at the name stays a folder);
 // - that no process is left (the driver is the subreaper of everything the program starts);
 // - that nothing but Tolvane.ini is left in the working directory;
-// - on a terminal, the lines "Tolvane: ..." that the end writes, after the save.
+// - on a terminal, the lines "Tolvane: ..." that the end writes, after the save, and whether the
+//   save's error came in a box instead.
 // Cells that the design makes impossible are listed with the reason. Waits are for events, with
 // limits that only a hang reaches.
 //
 //   tolvane_ending_matrix run PROGRAM STREAM [EVERY]
 //       the cells with that standard error (terminal, closed, full-pipe, broken-pipe); with EVERY,
-//       only one cause and state pair in EVERY, so that EVERY runs over the four streams together
-//       walk each pair once
+//       only one cause and column pair in EVERY, so that EVERY runs over the four streams together
+//       walk each pair once. The pairs of a failing save and of a stalled connection are walked so
+//       in any case, with the four streams in turn.
 //   tolvane_ending_matrix table
 //       the table of outcomes that docs/hardening.md carries
 //
@@ -24,6 +26,7 @@
 #include "app/form.h"
 // Before the X11 headers, whose macros would clash with the layout's names.
 #include "../support/processes.h"
+#include "../support/x_proxy.h"
 #include "places.h"
 
 #include <X11/Xlib.h>
@@ -33,11 +36,13 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -87,13 +92,18 @@ enum class Cause {
     Storm,          // SIGTERM, SIGHUP and SIGINT until the end, as a session manager repeats itself
     DisplayLost,    // the X server ends under the program
     FrozenDisplay,  // the X server stops answering under the program, then SIGTERM
+    // The program's own connection stops moving (a proxy between it and the server stops
+    // forwarding it) while the server answers new connections, then SIGTERM
+    StalledConnection,
     NoDisplay,      // no DISPLAY, no WAYLAND_DISPLAY
     SilentDisplay,  // an X server that takes the connection and never answers
 };
-constexpr std::array causes{Cause::Close,     Cause::ExitButton,   Cause::Destroy,
-                            Cause::Sigterm,   Cause::Sigint,       Cause::Sighup,
-                            Cause::Storm,     Cause::DisplayLost,  Cause::FrozenDisplay,
-                            Cause::NoDisplay, Cause::SilentDisplay};
+constexpr std::array causes{Cause::Close,         Cause::ExitButton,
+                            Cause::Destroy,       Cause::Sigterm,
+                            Cause::Sigint,        Cause::Sighup,
+                            Cause::Storm,         Cause::DisplayLost,
+                            Cause::FrozenDisplay, Cause::StalledConnection,
+                            Cause::NoDisplay,     Cause::SilentDisplay};
 
 enum class State {
     Start,         // opening the display
@@ -110,14 +120,22 @@ constexpr std::array states{State::Start,    State::BeforeLoop,   State::Idle,
                             State::LoadBox,  State::RestoreBox,   State::TypingBox,
                             State::ListOpen, State::CloseTimeBox, State::DuringSave};
 
+// What the settings file leaves the save at the end: to work, or to fail with an error that a box
+// or a line reports. It fails through a folder at the name in the box of the failed load (the load
+// fails too), and elsewhere through a file-size limit of 0 (the load works, every write fails);
+// in the box of a typed letter and after it, the letter fails the save whatever the file.
+enum class Saving { Works, Fails };
+constexpr std::array savings{Saving::Works, Saving::Fails};
+
 enum class Stream { Terminal, Closed, FullPipe, BrokenPipe };
 constexpr std::array streams{Stream::Terminal, Stream::Closed, Stream::FullPipe,
                              Stream::BrokenPipe};
 
 std::string_view nameOf(Cause cause) {
     constexpr std::array<std::string_view, causes.size()> names{
-        "close", "exit-button",  "destroy",        "sigterm",    "sigint",        "sighup",
-        "storm", "display-lost", "frozen-display", "no-display", "silent-display"};
+        "close",      "exit-button",   "destroy",      "sigterm",        "sigint",
+        "sighup",     "storm",         "display-lost", "frozen-display", "stalled-connection",
+        "no-display", "silent-display"};
     return names[static_cast<std::size_t>(cause)];
 }
 
@@ -132,6 +150,16 @@ std::string_view nameOf(Stream stream) {
     constexpr std::array<std::string_view, streams.size()> names{"terminal", "closed", "full-pipe",
                                                                  "broken-pipe"};
     return names[static_cast<std::size_t>(stream)];
+}
+
+// The save fails in these states whatever the file: the letter typed into a number field.
+bool letterTyped(State state) { return state == State::TypingBox || state == State::CloseTimeBox; }
+
+// A state's column: its name, and ", save fails" where the failing save is made for the cell.
+std::string nameOf(State state, Saving saving) {
+    std::string name(nameOf(state));
+    if (saving == Saving::Fails && !letterTyped(state)) name += ", save fails";
+    return name;
 }
 
 bool isSignal(Cause cause) {
@@ -150,6 +178,10 @@ struct Expected {
     int messages = 0;
     // A box is left for the user after the cause: the cell closes it, and the program then ends.
     bool boxAfter = false;
+    // Where the messages depend on how far the program got when the display went: at most this
+    // many (else exactly messages).
+    int messagesAtMost = -1;
+    int mostMessages() const { return messagesAtMost < 0 ? messages : messagesAtMost; }
 };
 
 // Why a cell cannot happen, nullopt when it can.
@@ -161,7 +193,7 @@ std::optional<std::string_view> impossible(Cause cause, State state) {
     if (state == State::BeforeLoop && !isSignal(cause)) {
         if (cause == Cause::DisplayLost)
             return "a display lost before the program holds it is a start without one";
-        if (cause == Cause::FrozenDisplay)
+        if (cause == Cause::FrozenDisplay || cause == Cause::StalledConnection)
             return "a display that stops answering before the window is up is the start's silent "
                    "display";
         return "there is no window yet";
@@ -177,10 +209,56 @@ std::optional<std::string_view> impossible(Cause cause, State state) {
     return std::nullopt;
 }
 
+// Why a state cannot have the save working or failing, nullopt when it can.
+std::optional<std::string_view> impossible(State state, Saving saving) {
+    if (state == State::Start && saving == Saving::Fails)
+        return "without a display nothing is loaded or saved";
+    if (letterTyped(state) && saving == Saving::Works) return "the letter typed fails the save";
+    if (state == State::DuringSave && saving == Saving::Fails)
+        return "a save that fails never reaches its flush";
+    return std::nullopt;
+}
+
+std::optional<std::string_view> impossible(Cause cause, State state, Saving saving) {
+    if (const auto reason = impossible(cause, state)) return reason;
+    return impossible(state, saving);
+}
+
+Expected expected(Cause cause, State state);
+
+Expected expected(Cause cause, State state, Saving saving) {
+    if (saving == Saving::Fails && !letterTyped(state)) {
+        const bool closed = cause == Cause::Close || cause == Cause::ExitButton;
+        switch (state) {
+            case State::BeforeLoop:
+                // The save's error, if the restore had run before the signal was seen.
+                return {0, Saved::No, 0, false, 1};
+            case State::Idle:
+            case State::ListOpen:
+                // The close of a running window shows the save's error in a box; any other end
+                // writes it.
+                if (closed) return {0, Saved::No, 0, true};
+                return {0, Saved::No, 1, false};
+            case State::LoadBox:
+                // Before the application's loop: the box's text, then the save's error.
+                return {0, Saved::No, 2, false};
+            case State::RestoreBox:
+                // A restore cut short by the display's going is not saved at all; a frozen or
+                // stalled display may let the restore finish first, and its save then fails.
+                if (cause == Cause::DisplayLost) return {0, Saved::No, 1, false};
+                if (cause == Cause::FrozenDisplay || cause == Cause::StalledConnection)
+                    return {0, Saved::No, 1, false, 2};
+                return {0, Saved::No, 2, false};
+            default:
+                break;
+        }
+    }
+    return expected(cause, state);
+}
+
 Expected expected(Cause cause, State state) {
-    const bool forced = isSignal(cause);
-    // The display goes: lost, or frozen and then cut off by the program after a signal.
-    const bool gone = cause == Cause::DisplayLost || cause == Cause::FrozenDisplay;
+    // The display stops answering the program, which cuts it off after the signal.
+    const bool frozen = cause == Cause::FrozenDisplay || cause == Cause::StalledConnection;
     switch (state) {
         case State::Start:
             // The no-display line, nothing touched.
@@ -201,14 +279,13 @@ Expected expected(Cause cause, State state) {
             // frozen display may let the signal's end close the box first, and the restore then
             // finishes and is saved.
             if (cause == Cause::DisplayLost) return {0, Saved::No, 1, false};
-            if (cause == Cause::FrozenDisplay) return {0, Saved::Either, 1, false};
+            if (frozen) return {0, Saved::Either, 1, false};
             return {0, Saved::Yes, 1, false};
         case State::TypingBox:
-            // The letter fails the save. A close writes the text of the box it dismissed and
-            // shows the save's error in a box; where no box can be shown any more, both texts
-            // are written.
-            if (forced || gone) return {0, Saved::No, 2, false};
-            return {0, Saved::No, 1, true};
+            // The letter fails the save. The close of the running window writes the text of the
+            // box it dismissed and shows the save's error in a box; any other end writes both.
+            if (cause == Cause::Close) return {0, Saved::No, 1, true};
+            return {0, Saved::No, 2, false};
         case State::CloseTimeBox:
             // The window it was shown over had already closed.
             if (cause == Cause::Destroy) return {0, Saved::No, 0, true};
@@ -244,9 +321,20 @@ Bytes withTail(Bytes record) {
 
 struct Records {
     Bytes old, saved;
+    // A folder at the name, in place of a file.
+    bool folder = false;
 };
 
-Records recordsFor(State state) {
+// How a cell makes its save fail.
+enum class Fault { NoFault, Folder, SizeLimit };
+
+Fault faultOf(State state, Saving saving) {
+    if (saving == Saving::Works || letterTyped(state)) return Fault::NoFault;
+    return state == State::LoadBox ? Fault::Folder : Fault::SizeLimit;
+}
+
+Records recordsFor(State state, Saving saving) {
+    if (faultOf(state, saving) == Fault::Folder) return {{}, {}, true};
     if (state == State::LoadBox) {
         // Too short to load: the controls keep their creation values, lists without an item.
         return {Bytes(10, 0),
@@ -300,6 +388,18 @@ public:
 
     const std::string& name() const { return name_; }
     pid_t pid() const { return pid_; }
+
+    // The program's way to the server from now on: through a proxy that can stall it.
+    const std::string& proxied() {
+        proxy_ = std::make_unique<tolvane::testing::XProxy>(name_);
+        if (proxy_->display().empty()) throw std::runtime_error("the proxy did not start");
+        return proxy_->display();
+    }
+    // The program's connection stops moving; the server still answers new ones.
+    void stall() {
+        if (!proxy_) throw std::logic_error("no proxy to stall");
+        proxy_->stall();
+    }
     XDriver& driver() {
         if (!driver_) throw Failure("the display has ended");
         return *driver_;
@@ -308,6 +408,7 @@ public:
     // The server goes away: the driver lets go first, or Xlib would end the driver with it.
     void end() {
         driver_.reset();
+        proxy_.reset();
         if (pid_ <= 0) return;
         ::kill(pid_, SIGCONT);
         ::kill(pid_, SIGTERM);
@@ -325,6 +426,7 @@ private:
     pid_t pid_ = -1;
     std::string name_;
     std::unique_ptr<XDriver> driver_;
+    std::unique_ptr<tolvane::testing::XProxy> proxy_;
 };
 
 // Standard error as a cell hands it to the program, and what arrives on a terminal.
@@ -474,8 +576,8 @@ std::string leakCheckOff() {
 class Program {
 public:
     Program(const std::string& program, const fs::path& dir, const fs::path& runtime,
-            const std::optional<std::string>& display, StandardError& stderrStream,
-            bool holdInSave) {
+            const std::optional<std::string>& display, StandardError& stderrStream, bool holdInSave,
+            bool noFileSize) {
         std::vector<std::string> environment;
         for (char** variable = environ; *variable; ++variable) {
             const std::string_view entry = *variable;
@@ -517,6 +619,10 @@ public:
             ::dup2(null, 1);
             stderrStream.install();
             if (::chdir(dir.c_str()) != 0) ::_exit(127);
+            // Every write into a file fails (EFBIG); the terminal and pipes of standard error
+            // are no files.
+            const rlimit none{0, 0};
+            if (noFileSize && ::setrlimit(RLIMIT_FSIZE, &none) != 0) ::_exit(127);
             std::vector<char*> argv, envp;
             for (std::string& a : arguments) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -578,13 +684,17 @@ public:
     // The program's process group, once the program has ended.
     pid_t group() const { return group_; }
 
-    // The handlers of the ending signals are in place.
+    // The handlers of the ending signals are in place, all three: they are put in one after the
+    // other.
     bool catchesSignals() const {
         std::istringstream in(readFile("/proc/" + std::to_string(target_) + "/status"));
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("SigCgt:", 0) != 0) continue;
             const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
-            return (caught >> (SIGTERM - 1)) & 1;
+            for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+                if (((caught >> (signal - 1)) & 1) == 0) return false;
+            }
+            return true;
         }
         return false;
     }
@@ -656,11 +766,12 @@ std::vector<std::string> leftBehind(pid_t group, const std::set<pid_t>& servers)
 struct Cell {
     Cause cause;
     State state;
+    Saving saving;
     Stream stream;
 };
 
 std::string nameOf(const Cell& cell) {
-    return std::string(nameOf(cell.cause)) + " / " + std::string(nameOf(cell.state)) + " / " +
+    return std::string(nameOf(cell.cause)) + " / " + nameOf(cell.state, cell.saving) + " / " +
            std::string(nameOf(cell.stream));
 }
 
@@ -724,30 +835,35 @@ void typeLetter(XDriver& x, Window window) {
 }
 
 void Matrix::runCell(const Cell& cell, int index) {
-    const Expected want = expected(cell.cause, cell.state);
-    const Records records = recordsFor(cell.state);
+    const Expected want = expected(cell.cause, cell.state, cell.saving);
+    const Records records = recordsFor(cell.state, cell.saving);
     const fs::path dir = work_ / ("cell" + std::to_string(index));
     fs::create_directories(dir);
-    {
+    if (records.folder) {
+        fs::create_directory(dir / "Tolvane.ini");
+    } else {
         std::ofstream file(dir / "Tolvane.ini", std::ios::binary);
         file.write(reinterpret_cast<const char*>(records.old.data()),
                    static_cast<std::streamsize>(records.old.size()));
     }
     Saves saves(dir);
 
-    // Each cell that ends its server has one of its own.
+    // Each cell that ends, stops or stalls its server has one of its own.
     own_.reset();
     const bool ownServer = cell.cause == Cause::DisplayLost || cell.cause == Cause::FrozenDisplay ||
+                           cell.cause == Cause::StalledConnection ||
                            cell.cause == Cause::SilentDisplay;
     if (ownServer) own_ = std::make_unique<Display>();
     Display* display = ownServer ? own_.get() : &shared();
     std::optional<std::string> displayName = display->name();
     if (cell.cause == Cause::NoDisplay) displayName.reset();
     if (cell.cause == Cause::SilentDisplay) display->silence();
+    if (cell.cause == Cause::StalledConnection) displayName = display->proxied();
 
     StandardError stderrStream(cell.stream);
     Program run(program_, dir, work_ / "runtime", displayName, stderrStream,
-                cell.state == State::DuringSave);
+                cell.state == State::DuringSave,
+                faultOf(cell.state, cell.saving) == Fault::SizeLimit);
     try {
         drive(cell, want, records, dir, *display, saves, stderrStream, run);
     } catch (const Failure& failure) {
@@ -775,7 +891,8 @@ void Matrix::drive(const Cell& cell, const Expected& want, const Records& record
     } else if (cell.state != State::Start) {
         XDriver& x = display->driver();
         window = mainWindow(x, run);
-        if (!waitFor([&] { return saves.loaded(); }, startLimit))
+        // A folder at the name is looked at, never opened: its box says the load has run.
+        if (!records.folder && !waitFor([&] { return saves.loaded(); }, startLimit))
             throw Failure("the start-up restore loaded nothing");
         switch (cell.state) {
             case State::LoadBox:
@@ -858,6 +975,10 @@ void Matrix::drive(const Cell& cell, const Expected& want, const Records& record
             display->silence();
             run.signal(SIGTERM);
             break;
+        case Cause::StalledConnection:
+            display->stall();
+            run.signal(SIGTERM);
+            break;
         case Cause::NoDisplay:
         case Cause::SilentDisplay:
             break;
@@ -865,7 +986,7 @@ void Matrix::drive(const Cell& cell, const Expected& want, const Records& record
     if (want.boxAfter) {
         XDriver& x = display->driver();
         // The box that was shown goes first, unless it is the one that stays.
-        if (cell.state != State::CloseTimeBox && !x.waitUntilGone(shown, answerLimit))
+        if (shown != 0 && cell.state != State::CloseTimeBox && !x.waitUntilGone(shown, answerLimit))
             throw Failure("the box stayed");
         const Window left = box(x, "the save at the end");
         x.focus(left);
@@ -882,10 +1003,18 @@ void Matrix::drive(const Cell& cell, const Expected& want, const Records& record
                            std::to_string(want.status));
     for (const std::string& left : leftBehind(run.group(), servers())) problems.push_back(left);
     const int saved = saves.saves();
-    std::ifstream file(dir / "Tolvane.ini", std::ios::binary);
-    const Bytes now{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const bool isOld = now == records.old, isNew = now == records.saved;
-    if (!isOld && !isNew) problems.push_back("Tolvane.ini is neither the old nor the new record");
+    bool isOld = false, isNew = false;
+    if (records.folder) {
+        isOld = fs::is_directory(fs::symlink_status(dir / "Tolvane.ini"));
+        if (!isOld) problems.push_back("the folder at the name is gone");
+    } else {
+        std::ifstream file(dir / "Tolvane.ini", std::ios::binary);
+        const Bytes now{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        isOld = now == records.old;
+        isNew = now == records.saved;
+        if (!isOld && !isNew)
+            problems.push_back("Tolvane.ini is neither the old nor the new record");
+    }
     if (saved > 1) problems.push_back("saved " + std::to_string(saved) + " times");
     if (want.saved == Saved::Yes && (!isNew || saved != 1))
         problems.push_back("not saved once (" + std::to_string(saved) + " saves)");
@@ -905,9 +1034,12 @@ void Matrix::drive(const Cell& cell, const Expected& want, const Records& record
             all += "\n    " + line;
             if (line.rfind("Tolvane: ", 0) == 0) ++messages;
         }
-        if (messages != want.messages)
-            problems.push_back(std::to_string(messages) + " messages, not " +
-                               std::to_string(want.messages) + ":" + all);
+        if (messages < want.messages || messages > want.mostMessages())
+            problems.push_back(
+                std::to_string(messages) + " messages, not " + std::to_string(want.messages) +
+                (want.mostMessages() > want.messages ? " to " + std::to_string(want.mostMessages())
+                                                     : std::string()) +
+                ":" + all);
     }
     if (!problems.empty()) {
         std::string text;
@@ -918,44 +1050,81 @@ void Matrix::drive(const Cell& cell, const Expected& want, const Records& record
 
 // --- The table ---
 
-std::string outcomeText(Cause cause, State state) {
-    if (impossible(cause, state)) return "–";
-    const Expected e = expected(cause, state);
+std::string outcomeText(Cause cause, State state, Saving saving) {
+    if (impossible(cause, state, saving)) return "–";
+    const Expected e = expected(cause, state, saving);
     if (state == State::Start) return "the no-display line; status 1";
     std::string text = e.saved == Saved::Yes  ? "saved"
                        : e.saved == Saved::No ? "kept"
                                               : "kept (saved if the restore had run)";
-    if (e.messages == 1) text += ", 1 message";
-    if (e.messages > 1) text += ", " + std::to_string(e.messages) + " messages";
+    if (e.mostMessages() > e.messages)
+        text += ", " + std::to_string(e.messages) + " or " + std::to_string(e.mostMessages()) +
+                (e.mostMessages() == 1 ? " message" : " messages");
+    else if (e.messages == 1)
+        text += ", 1 message";
+    else if (e.messages > 1)
+        text += ", " + std::to_string(e.messages) + " messages";
     if (e.boxAfter) text += ", then the save's box";
     return text;
 }
 
+// The columns: each state with the save working, and failing where the cell can make it fail.
+std::vector<std::pair<State, Saving>> columns() {
+    std::vector<std::pair<State, Saving>> found;
+    for (const State state : states) {
+        for (const Saving saving : savings) {
+            if (!impossible(state, saving)) found.emplace_back(state, saving);
+        }
+    }
+    return found;
+}
+
 void printTable() {
     std::printf("| How it ends |");
-    for (const State state : states) std::printf(" %s |", nameOf(state).data());
+    for (const auto& [state, saving] : columns())
+        std::printf(" %s |", nameOf(state, saving).c_str());
     std::printf("\n|---|");
-    for (std::size_t i = 0; i < states.size(); ++i) std::printf("---|");
+    for (std::size_t i = 0; i < columns().size(); ++i) std::printf("---|");
     std::printf("\n");
     for (const Cause cause : causes) {
         std::printf("| %s |", nameOf(cause).data());
-        for (const State state : states) std::printf(" %s |", outcomeText(cause, state).c_str());
+        for (const auto& [state, saving] : columns())
+            std::printf(" %s |", outcomeText(cause, state, saving).c_str());
         std::printf("\n");
     }
     std::set<std::string_view> reasons;
     for (const Cause cause : causes) {
-        for (const State state : states) {
-            if (const auto reason = impossible(cause, state)) reasons.insert(*reason);
+        for (const auto& [state, saving] : columns()) {
+            if (const auto reason = impossible(cause, state, saving)) reasons.insert(*reason);
         }
     }
     std::printf("\nThe cells marked – cannot happen:\n\n");
     for (const std::string_view reason : reasons) {
         std::string where;
         for (const Cause cause : causes) {
-            for (const State state : states) {
-                if (impossible(cause, state) != reason) continue;
+            for (const auto& [state, saving] : columns()) {
+                if (impossible(cause, state, saving) != reason) continue;
                 where += std::string(where.empty() ? "" : ", ") + std::string(nameOf(cause)) +
-                         " / " + std::string(nameOf(state));
+                         " / " + nameOf(state, saving);
+            }
+        }
+        std::printf("- %s: %s.\n", std::string(reason).c_str(), where.c_str());
+    }
+    std::set<std::string_view> missing;
+    for (const State state : states) {
+        for (const Saving saving : savings) {
+            if (const auto reason = impossible(state, saving)) missing.insert(*reason);
+        }
+    }
+    std::printf("\nThe states with one column only:\n\n");
+    for (const std::string_view reason : missing) {
+        std::string where;
+        for (const State state : states) {
+            for (const Saving saving : savings) {
+                if (impossible(state, saving) != reason) continue;
+                where +=
+                    std::string(where.empty() ? "" : ", ") + std::string(nameOf(state)) +
+                    (saving == Saving::Works ? " with the save working" : " with the save failing");
             }
         }
         std::printf("- %s: %s.\n", std::string(reason).c_str(), where.c_str());
@@ -979,14 +1148,20 @@ int run(const std::string& program, std::string_view streamName, int every) {
     {
         Matrix matrix(program, work);
         for (const Cause cause : causes) {
-            for (const State state : states) {
-                if (impossible(cause, state)) {
+            for (const auto& [state, saving] : columns()) {
+                if (impossible(cause, state, saving)) {
                     ++skipped;
                     continue;
                 }
                 const int thisPair = pair++;
-                if (thisPair % every != static_cast<int>(*stream) % every) continue;
-                const Cell cell{cause, state, *stream};
+                // What a failing save and a stalled connection add to the end writes through the
+                // same few calls on every stream: those pairs take the four streams in turn.
+                const bool sampled = cause == Cause::StalledConnection ||
+                                     (saving == Saving::Fails && !letterTyped(state));
+                const int spread =
+                    sampled ? std::max(every, static_cast<int>(streams.size())) : every;
+                if (thisPair % spread != static_cast<int>(*stream) % spread) continue;
+                const Cell cell{cause, state, saving, *stream};
                 if (only && nameOf(cell).find(only) == std::string::npos) continue;
                 ++ran;
                 try {
@@ -1001,7 +1176,7 @@ int run(const std::string& program, std::string_view streamName, int every) {
         }
     }
     fs::remove_all(work);
-    std::printf("%s: %d cells, %d failed; %d cause and state pairs are impossible\n",
+    std::printf("%s: %d cells, %d failed; %d cause and column pairs are impossible\n",
                 streamName.data(), ran, failed, skipped);
     return failed == 0 ? 0 : 1;
 }

@@ -54,7 +54,7 @@ for case in unset unreachable no-compositor silent; do
       expected="Wayland: no compositor at $work/runtime/nothing-here; X11: DISPLAY is not set" ;;
     silent)
       display=("DISPLAY=$silent")
-      expected="X11: the X server at DISPLAY=$silent does not answer; $nowayland" ;;
+      expected="X11: the X server at DISPLAY=$silent did not answer within 30 s; $nowayland" ;;
   esac
   (
     cd "$work/run" || exit 99

@@ -99,10 +99,26 @@ ignored_signals=-
 [ "$scenario" = ignored_signals_stay_ignored ] && ignored_signals=''
 
 start_display
-# A folder at the name: the load fails with a box, and so does every save.
+# The load fails with a box, and so does every save: a folder at the name; a short file that no
+# one may write, root included (immutable); a link to /dev/null, which reads as an empty file.
 case $scenario in
   *_from_load_box_reports_failed_save) mkdir -p "$work/run/Tolvane.ini" ;;
+  *_from_load_box_of_read_only_file)
+    mkdir -p "$work/run"
+    printf 'short' >"$work/run/Tolvane.ini"
+    chattr +i "$work/run/Tolvane.ini" 2>/dev/null || {
+      echo "SKIP ($scenario): no immutable files here (not root, or not a file system that has them)"
+      exit 77
+    }
+    # Before the scratch directory goes.
+    trap 'chattr -i "$work/run/Tolvane.ini" 2>/dev/null; cleanup' EXIT
+    ;;
+  *_from_load_box_of_link_to_null)
+    mkdir -p "$work/run"
+    ln -s /dev/null "$work/run/Tolvane.ini"
+    ;;
 esac
+before=$(stat -c '%F %s %i' "$work/run/Tolvane.ini" 2>/dev/null)
 start_program
 
 case $scenario in
@@ -200,6 +216,18 @@ case $scenario in
     count=$(grep -cxF "Tolvane: File access denied." "$work/app.log")
     [ "$count" -eq 2 ] || fail "the message is on standard error $count times, not 2"
     [ -d "$work/run/Tolvane.ini" ] || fail "the folder at the name is gone"
+    leftovers=$(cd "$work/run" && ls -A | grep -vx 'Tolvane.ini')
+    [ -z "$leftovers" ] || fail "files left beside the settings: $leftovers"
+    ;;
+  *_from_load_box_of_read_only_file | *_from_load_box_of_link_to_null)
+    # As above, with the messages the load and the save give for what is at the name.
+    box=$("$xdrive" find Tolvane 60000) || fail "no error box for the failed load"
+    "$xdrive" "${scenario%%_*}" "$window" || fail "cannot ${scenario%%_*} the window"
+    expect_exit_zero
+    count=$(grep -c '^Tolvane: ' "$work/app.log")
+    [ "$count" -eq 2 ] || fail "$count messages on standard error, not 2 (the load's, the save's)"
+    [ "$(stat -c '%F %s %i' "$work/run/Tolvane.ini")" = "$before" ] ||
+      fail "what is at the name changed: $(stat -c '%F %s %i' "$work/run/Tolvane.ini")"
     leftovers=$(cd "$work/run" && ls -A | grep -vx 'Tolvane.ini')
     [ -z "$leftovers" ] || fail "files left beside the settings: $leftovers"
     ;;

@@ -5,10 +5,14 @@
 # record, and SIGTERM must end the program with status 0 and the record saved, nothing left
 # behind.
 #
-#   wayland.sh PROGRAM SCREEN_CHANGE
+#   wayland.sh PROGRAM SCREEN_CHANGE [KEEP_MODULES]
+#
+# KEEP_MODULES, in the sanitizer build, is preloaded into the program: Qt's Wayland plugin loads
+# Mesa's driver for its EGL client integration and unloads it with the application object, and a
+# leak in it must still be reported under its name when the leak check runs at exit.
 set -uo pipefail
 
-program=$(realpath "$1") screen_change=$(realpath "$2")
+program=$(realpath "$1") screen_change=$(realpath "$2") keep_modules=${3:-}
 # The scratch folder, the server's and the program's ends, and expect_exit_zero.
 # shellcheck source=xvfb_session.sh
 . "$(dirname "$0")/xvfb_session.sh"
@@ -52,7 +56,7 @@ for _ in $(seq 600); do
 done
 [ "$settled" -eq 1 ] || fail "Weston's desktop did not settle: $(cat "$work/weston.log")"
 
-(cd "$work/run" && exec "$program") >"$work/app.log" 2>&1 &
+(cd "$work/run" && LD_PRELOAD=$keep_modules exec "$program") >"$work/app.log" 2>&1 &
 app_pid=$!
 # The window, client area and frame, is 339 x 390 pixels and more.
 shown=0

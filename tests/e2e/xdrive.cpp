@@ -81,7 +81,8 @@ std::optional<Window> XDriver::findIn(Window parent, std::string_view title, int
     const std::vector<Window> windows(children, children + count);
     if (children) XFree(children);
     for (Window window : windows) {
-        if (titleOf(window) == title && viewable(window)) return window;
+        if (titleOf(window) == title && viewable(window) && !overrideRedirect(window))
+            return window;
     }
     // A window manager puts each top-level window into a frame of its own.
     if (depth > 0) {
@@ -100,6 +101,13 @@ std::optional<Window> XDriver::waitForWindow(std::string_view title,
         if (std::chrono::steady_clock::now() >= end) return std::nullopt;
         std::this_thread::sleep_for(pollInterval);
     }
+}
+
+// Qt titles a drop-down list's popup with the application's name, as it titles an error box; a
+// popup is no window a window manager frames, and no window a user closes.
+bool XDriver::overrideRedirect(Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) && attributes.override_redirect;
 }
 
 bool XDriver::viewable(Window window) {

@@ -24,7 +24,9 @@ public:
     XDriver(const XDriver&) = delete;
     XDriver& operator=(const XDriver&) = delete;
 
-    // A viewable window whose _NET_WM_NAME or WM_NAME is exactly title; polls until timeout.
+    // A viewable window whose _NET_WM_NAME or WM_NAME is exactly title, not a popup (an
+    // override-redirect window: a list's drop-down bears the application's name too); polls until
+    // timeout.
     std::optional<Window> waitForWindow(std::string_view title, std::chrono::milliseconds timeout);
     // Whether the window still exists and is viewable.
     bool viewable(Window window);
@@ -64,6 +66,7 @@ private:
     // A WM_PROTOCOLS client message to the window, as a window manager sends it; not flushed.
     void queueProtocol(Window window, Atom protocol, long first, long second);
     std::optional<std::string> titleOf(Window window);
+    bool overrideRedirect(Window window);
     bool isTooltip(Window window);
     std::optional<Window> findIn(Window parent, std::string_view title, int depth);
     void key(KeySym keysym, bool down);

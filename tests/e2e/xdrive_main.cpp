@@ -8,6 +8,9 @@
 //   tolvane_xdrive type WINDOW TEXT          give it the keyboard and type the text
 //   tolvane_xdrive key WINDOW CHORD...       give it the keyboard and press keys ("ctrl+a", "Tab")
 //   tolvane_xdrive click WINDOW X Y          click at a place in its client area
+//   tolvane_xdrive grab MS                   hold a server grab for that long, as a window
+//                                            manager moving a window or a screenshot tool's
+//                                            region picker does; says "grabbed" once held
 //
 // Exit status 0 on success, 1 when a wait ran out, 2 on misuse or an X failure.
 
@@ -17,6 +20,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "xdrive.h"
 
@@ -29,7 +33,7 @@ int usage() {
         "usage: tolvane_xdrive find TITLE [MS] | gone WINDOW [MS] | close WINDOW |\n"
         "       destroy WINDOW |\n"
         "       ping WINDOW [MS] |\n"
-        "       type WINDOW TEXT | key WINDOW CHORD... | click WINDOW X Y\n",
+        "       type WINDOW TEXT | key WINDOW CHORD... | click WINDOW X Y | grab MS\n",
         stderr);
     return 2;
 }
@@ -48,6 +52,16 @@ int run(int argc, char** argv) {
         const auto window = x.waitForWindow(argv[2], timeoutArg(argc, argv, 3));
         if (!window) return 1;
         std::printf("%lu\n", static_cast<unsigned long>(*window));
+        return 0;
+    }
+    if (command == "grab") {
+        XGrabServer(x.display());
+        XSync(x.display(), False);
+        std::puts("grabbed");
+        std::fflush(stdout);
+        std::this_thread::sleep_for(timeoutArg(argc, argv, 2));
+        XUngrabServer(x.display());
+        XSync(x.display(), False);
         return 0;
     }
     const Window window = windowArg(argv[2]);

@@ -70,7 +70,7 @@ bool nonePending(const Calculator& calc) {
 TEST(CalculatorStates, EachKeyMovesBetweenEnteringAndFresh) {
     struct Row {
         const char* name;
-        std::string before, key, display;
+        std::string before, key, readout;
         int newEntry;
     };
     const std::vector<Row> rows{
@@ -92,7 +92,7 @@ TEST(CalculatorStates, EachKeyMovesBetweenEnteringAndFresh) {
         Calculator calc;
         ASSERT_TRUE(press(calc, row.before).empty());
         ASSERT_TRUE(press(calc, row.key).empty());
-        EXPECT_EQ(calc.display(), row.display);
+        EXPECT_EQ(calc.readout(), row.readout);
         EXPECT_EQ(calc.newEntry(), row.newEntry);
     }
 }
@@ -107,7 +107,7 @@ TEST(CalculatorStates, OnlyEqualsEmptiesTheRegisters) {
     EXPECT_EQ(calc.operand(Operation::Divide).value(), 8);
     press(calc, "=");
     EXPECT_TRUE(nonePending(calc));
-    EXPECT_EQ(calc.display(), "18");  // fresh after /16: nothing applied
+    EXPECT_EQ(calc.readout(), "18");  // fresh after /16: nothing applied
 }
 
 TEST(CalculatorStates, AParkedOperandKeepsFortyBitsAndAParkedZeroIsPending) {
@@ -132,14 +132,14 @@ TEST(CalculatorFailures, DivisionByZeroLeavesTheDivisionPendingAndTheEntryOpen) 
     press(calc, "0 + 4 * 5 / C");
     EXPECT_EQ(press(calc, "= ="), std::vector<std::string>(2, "Floating point division by zero"));
     // The steps before have run (0 + 0, then 4 x 0) and emptied their registers.
-    EXPECT_EQ(calc.display(), "0");
+    EXPECT_EQ(calc.readout(), "0");
     EXPECT_FALSE(calc.pending(Operation::Plus));
     EXPECT_FALSE(calc.pending(Operation::Times));
     EXPECT_TRUE(calc.pending(Operation::Divide));
     EXPECT_EQ(calc.operand(Operation::Divide).value(), 5);
     EXPECT_EQ(calc.newEntry(), 0);
     EXPECT_TRUE(press(calc, "2 =").empty());
-    EXPECT_EQ(calc.display(), "2.5");
+    EXPECT_EQ(calc.readout(), "2.5");
     EXPECT_TRUE(nonePending(calc));
 }
 
@@ -147,23 +147,23 @@ TEST(CalculatorFailures, ZeroOverZeroIsInvalidAndKeepsTheSameState) {
     Calculator calc;
     press(calc, "0 / 0");
     EXPECT_EQ(press(calc, "= ="), std::vector<std::string>(2, "Invalid floating point operation"));
-    EXPECT_EQ(calc.display(), "0");
+    EXPECT_EQ(calc.readout(), "0");
     EXPECT_TRUE(calc.pending(Operation::Divide));
     EXPECT_EQ(calc.newEntry(), 0);
     press(calc, "2 =");
-    EXPECT_EQ(calc.display(), "0");
+    EXPECT_EQ(calc.readout(), "0");
     EXPECT_TRUE(nonePending(calc));
 }
 
 TEST(CalculatorFailures, AnOperandBeyondTheRegisterRangeKeepsTheOldOperand) {
     Calculator calc;
     press(calc, "2 + 1" + repeat("*32", 26));
-    ASSERT_EQ(calc.display(), "1.36112946768375E39");
+    ASSERT_EQ(calc.readout(), "1.36112946768375E39");
     EXPECT_EQ(press(calc, "+"), std::vector<std::string>{"Floating point overflow"});
     EXPECT_EQ(calc.newEntry(), 1);
     EXPECT_EQ(calc.operand(Operation::Plus).value(), 2);
     press(calc, "3 =");
-    EXPECT_EQ(calc.display(), "5");
+    EXPECT_EQ(calc.readout(), "5");
 }
 
 TEST(CalculatorFailures, AResultBeyondTheRangeKeepsTheDisplay) {
@@ -172,7 +172,7 @@ TEST(CalculatorFailures, AResultBeyondTheRangeKeepsTheDisplay) {
     Calculator calc;
     press(calc, "5 + 2 * " + huge);
     EXPECT_EQ(press(calc, "="), std::vector<std::string>{"Floating point overflow"});
-    EXPECT_EQ(calc.display(), "1E4932");  // the plus step ran
+    EXPECT_EQ(calc.readout(), "1E4932");  // the plus step ran
     EXPECT_FALSE(calc.pending(Operation::Plus));
     EXPECT_EQ(calc.operand(Operation::Times).value(), 2);
     EXPECT_EQ(calc.newEntry(), 0);
@@ -180,7 +180,7 @@ TEST(CalculatorFailures, AResultBeyondTheRangeKeepsTheDisplay) {
     Calculator scaled;
     press(scaled, huge);
     EXPECT_EQ(press(scaled, "*16"), std::vector<std::string>{"Floating point overflow"});
-    EXPECT_EQ(scaled.display(), huge);
+    EXPECT_EQ(scaled.readout(), huge);
     EXPECT_EQ(scaled.newEntry(), 1);
 }
 

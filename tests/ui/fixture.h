@@ -6,13 +6,11 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/form.h"
@@ -58,17 +56,6 @@ struct WindowFixture {
     TForm1 form{[this](const std::string& text) { errors.push_back(text); }};
     std::unique_ptr<view::MainWindow> window;
 };
-
-// Lets the start-up timer's interval pass without an event loop, as a slow build of the window
-// does: returns once the tick is due, however long the machine takes to get there.
-inline bool waitUntilTickDue(const view::MainWindow& window) {
-    const QDeadlineTimer limit(hangLimitMs);
-    while (!window.tickDue()) {
-        if (limit.hasExpired()) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 // Opens a list the way a user does, by clicking it, and picks one of its items with the mouse.
 inline bool pickWithMouse(QComboBox& combo, int index) {

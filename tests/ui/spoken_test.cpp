@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "app/content.h"
-#include "app/view/accessible.h"
 #include "app/view/desktop.h"
+#include "app/view/spoken/accessible.h"
 #include "app/view/widgets.h"
 #include "fixture.h"
 

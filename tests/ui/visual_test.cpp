@@ -43,6 +43,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/session/ending.h"
 #include "app/view/desktop.h"
 #include "app/view/font_book.h"
 #include "fixture.h"
@@ -266,9 +267,8 @@ private slots:
         QFETCH(int, page);
         offerDesktopPalette();
         WindowFixture f(language < 0 ? StartTimer::No : StartTimer::Yes);
-        // As the program usually starts: the tick is due by the time the window is built, so it
-        // runs before the window first comes on screen, and each page is built when first shown.
-        if (language >= 0) QVERIFY(tolvane::testing::waitUntilTickDue(*f.window));
+        // As the program starts: the tick runs before the window first comes on screen, and each
+        // page is built when first shown.
         QVERIFY(f.show());
         if (language >= 0) {
             QVERIFY(QTest::qWaitFor([&f] { return !f.form.Timer1.enabled(); }, hangLimitMs));
@@ -301,8 +301,8 @@ private slots:
             faint = faintTexts(*box, &texts);
             box->button(QMessageBox::Ok)->click();
         });
-        tolvane::view::errorBoxSink([&f] { return f.window.get(); })(
-            "'abc' is not a valid integer value.");
+        tolvane::session::Ending ending;
+        ending.errorSink([&f] { return f.window.get(); })("'abc' is not a valid integer value.");
         QVERIFY2(!got.isNull(), "the error box did not come up");
         // A GTK desktop gives the box its own icons, on the button too; its texts keep the
         // window's colours, and a contrast of at least 4.5:1 to what lies behind them.

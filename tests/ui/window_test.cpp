@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "app/content.h"
+#include "app/session/ending.h"
 #include "app/view/desktop.h"
 #include "app/view/font_book.h"
 #include "app/view/layout.h"
@@ -414,20 +415,26 @@ private slots:
         QVERIFY(f.window->pageBuilt(f.form.Tabs.activeIndex()));
     }
 
-    void a_tick_due_before_the_window_is_shown_runs_first() {
-        WindowFixture f(tolvane::testing::StartTimer::Yes);
-        // Building the window took longer than the timer's interval.
-        QVERIFY(tolvane::testing::waitUntilTickDue(*f.window));
-        auto* tabs = f.widget<QTabWidget>("Tabs");
-        QCOMPARE(tabs->currentIndex(), 4);
+    // However long building the window took, shorter than the timer's interval or longer, the
+    // restore runs as the window is first asked to come on screen, and never from the event loop.
+    void the_first_tick_runs_as_the_window_comes_on_screen_however_long_the_build_took() {
+        for (const bool slowBuild : {false, true}) {
+            WindowFixture f(tolvane::testing::StartTimer::Yes);
+            // A slow build: the interval passes, and an event loop runs, before the show.
+            if (slowBuild) QTest::qWait(3 * f.form.Timer1.interval());
+            QVERIFY2(f.form.Timer1.enabled(), "the tick ran before the window was shown");
+            auto* tabs = f.widget<QTabWidget>("Tabs");
+            QCOMPARE(tabs->currentIndex(), 4);
 
-        ShowSpy spy(*f.window,
-                    [&f, tabs] { return std::pair(tabs->currentIndex(), f.window->pageBuilt(0)); });
-        QVERIFY(f.show());
-        QVERIFY(!f.form.Timer1.enabled());
-        // On screen for the first time already restored, VideoRate built.
-        QCOMPARE(spy.seen, std::optional(std::pair(0, true)));
-        QVERIFY(f.errors.empty());
+            ShowSpy spy(*f.window, [&f, tabs] {
+                return std::pair(tabs->currentIndex(), f.window->pageBuilt(0));
+            });
+            QVERIFY(f.show());
+            QVERIFY(!f.form.Timer1.enabled());
+            // On screen for the first time already restored, VideoRate built.
+            QCOMPARE(spy.seen, std::optional(std::pair(0, true)));
+            QVERIFY(f.errors.empty());
+        }
     }
 
     void a_restore_that_fails_before_the_window_is_shown_shows_its_box_over_the_help_page() {
@@ -436,13 +443,13 @@ private slots:
         QVERIFY(shortFile.open(QIODevice::WriteOnly) && shortFile.write("0123456789") == 10);
         shortFile.close();
         tolvane::view::MainWindow* boxParent = nullptr;
+        tolvane::session::Ending ending;
         tolvane::TForm1 form(
-            tolvane::view::errorBoxSink([&boxParent] { return boxParent->errorBoxParent(); }));
+            ending.errorSink([&boxParent] { return boxParent->errorBoxParent(); }));
         form.setSettingsFile(
             tolvane::settings::SettingsFile(dir.filePath("Tolvane.ini").toStdString()));
         const auto window = std::make_unique<tolvane::view::MainWindow>(form);
         boxParent = window.get();
-        QVERIFY(tolvane::testing::waitUntilTickDue(*window));
 
         QString text;
         bool windowShown = false, helpBuilt = false;
@@ -511,8 +518,8 @@ private slots:
             box->button(QMessageBox::Ok)->click();
         });
 
-        tolvane::view::errorBoxSink([&parent] { return &parent; })(
-            "'abc' is not a valid integer value.");
+        tolvane::session::Ending ending;
+        ending.errorSink([&parent] { return &parent; })("'abc' is not a valid integer value.");
 
         QCOMPARE(title, QStringLiteral("Tolvane"));
         QCOMPARE(text, QStringLiteral("'abc' is not a valid integer value."));

@@ -1,16 +1,14 @@
 #pragma once
 
 // What the program takes from the desktop: the style and fonts its fixed pixel layout was drawn
-// for, the decimal separator of the locale, the error box, the opener of addresses, and the
-// signals that end a session.
+// for, the decimal separator of the locale and the opener of addresses. The error box is the
+// session's (app/session/ending.h), which decides when one may be shown.
 
 #include <QPixmap>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QStringView>
 #include <QWidget>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,40 +35,7 @@ char decimalSeparatorFrom(QStringView decimalPoint);
 // The window and the terminal commands both read and write numbers with it.
 char systemDecimalSeparator();
 
-// An error sink that shows each text in a modal critical box captioned with the application
-// title, over the window that parent() names at that moment.
-ErrorSink errorBoxSink(std::function<QWidget*()> parent);
-
 // Hands an address to the desktop; whether anything opens is not our business.
 void openWithDesktop(const std::string& address);
-
-// SIGTERM, SIGINT and SIGHUP, caught from construction on and for the rest of the process: a
-// session that ends sends them, sometimes by the hundred, and none may end the program before its
-// end has run (the save, then its messages). Once listen() has been called, each arrival calls
-// onSignal from the event loop, whichever loop is running (a box's included). Construct it before
-// the application object, so that a signal that comes while the toolkit starts is kept too. A
-// signal that was ignored when the program started (nohup) stays ignored; one held when it started
-// is let through from construction on.
-class TerminationSignals {
-public:
-    TerminationSignals();
-    // Stops calling onSignal; the signals stay caught.
-    ~TerminationSignals();
-    TerminationSignals(const TerminationSignals&) = delete;
-    TerminationSignals& operator=(const TerminationSignals&) = delete;
-
-    // Needs the application object.
-    void listen(std::function<void()> onSignal);
-
-    // Also calls hook at each arrival, from the signal handler itself: for what cannot wait for
-    // an event loop. The hook must be safe in a signal handler.
-    static void alsoInHandler(void (*hook)() noexcept);
-
-    // Whether one of the signals has arrived, also when no event loop has run since.
-    bool received() const;
-
-private:
-    std::unique_ptr<QSocketNotifier> notifier_;
-};
 
 }  // namespace tolvane::view

@@ -20,9 +20,9 @@
 #include <string>
 #include <variant>
 
-#include "app/view/accessible.h"
 #include "app/view/desktop.h"
 #include "app/view/font_book.h"
+#include "app/view/spoken/accessible.h"
 #include "app/view/widgets.h"
 #include "calc/tables.h"
 #include "lang/captions.h"
@@ -210,9 +210,6 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent)
     : QWidget(parent, titleBarButtons), form_(form) {
     // Before anything Qt tells a reader, which makes the window's reading there and then.
     installAccessibleInterfaces();
-    // Creating the window starts the timer, before any widget is built: the building counts
-    // towards the interval, and when it takes longer, the restore runs before the window comes on
-    // screen rather than after a paint of a page that is replaced at once.
     wireTimer();
 
     setObjectName(qstring(formName));
@@ -276,17 +273,19 @@ void MainWindow::hook(Control& control, std::function<void()> update) {
     hooking_ = wasHooking;
 }
 
-// The first tick is due once the timer's interval has passed; building the window usually takes
-// longer than that, and the event loop would then run the tick together with the first paint, so
-// that the tab area is painted a second time right after. Run here, the overdue tick leaves the
-// window hidden while it changes captions and pages, and the window comes on screen once, with
-// the page the tick selected built before the first paint.
+// The model's timer runs from the window's creation, and its first tick is the start-up restore.
+// It runs here, as the window is first asked to come on screen: whether building the window took
+// longer than the timer's interval or not, the restore runs at this one point, with the window
+// hidden while it changes captions and pages, and the window comes on screen once, with the page
+// the tick selected built before the first paint. From the event loop, the tick would race the
+// window's first paint, and its boxes would open inside the application's loop or before it by
+// how fast the machine built the window.
 void MainWindow::setVisible(bool visible) {
     if (!visible && comingOnScreen_) closedComingOnScreen_ = true;
     if (visible && !shown_) {
         shown_ = true;
         comingOnScreen_ = true;
-        runOverdueTick();
+        if (form_.Timer1.enabled()) tick();
         comingOnScreen_ = false;
         // Closed while a box of the tick was shown (by a window manager, a signal): the window
         // stays closed.
@@ -851,33 +850,24 @@ void MainWindow::wireTimer() {
     // inside it.
     timer1_.setSingleShot(true);
     connect(&timer1_, &QTimer::timeout, this, &MainWindow::tick);
+    // The first tick is the window's coming on screen (setVisible); only a timer started again
+    // once the window is on screen ticks from the event loop.
     hook(timer, [this, &timer] {
         if (!timer.enabled())
             timer1_.stop();
-        else if (!timer1_.isActive())
+        else if (shown_ && !timer1_.isActive())
             timer1_.start();
     });
 }
 
 void MainWindow::tick() {
+    timer1_.stop();
     // The restore passes through several pages; only the one it ends on is built.
     ticking_ = true;
     form_.Timer1.tick();
     ticking_ = false;
     buildShownPage();
     if (form_.Timer1.enabled()) timer1_.start();
-}
-
-bool MainWindow::tickDue() const {
-    // Due when no whole millisecond of the interval is left, within the slack a coarse timer
-    // takes anyway; a stopped timer tells -1.
-    return timer1_.isActive() && timer1_.remainingTime() == 0;
-}
-
-void MainWindow::runOverdueTick() {
-    if (!tickDue()) return;
-    timer1_.stop();
-    tick();
 }
 
 }  // namespace tolvane::view

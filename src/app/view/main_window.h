@@ -10,9 +10,11 @@
 // until then only the model holds their controls. With a screen reader present, every page is
 // built before the window comes on screen.
 //
-// The start-up timer runs from the window's creation. When its first tick is already due as the
-// window is about to come on screen (building the window took longer than the interval), the tick
-// runs first, so that the window comes on screen once, in the state the tick leaves.
+// The start-up timer's first tick (the restore) runs at one point of the start, whatever the
+// machine's speed: as the window is first asked to come on screen, before it does, so that it
+// comes on screen once, in the state the tick leaves (or behind the tick's error box, as the tick
+// had left it then). Later ticks, were the model to start its timer again, come from the event
+// loop.
 
 #include <QAccessible>
 #include <QTimer>
@@ -55,10 +57,6 @@ public:
 
     void setVisible(bool visible) override;
 
-    // Whether the start-up timer's tick is due: its interval has passed, and no event loop has run
-    // the tick yet.
-    bool tickDue() const;
-
     // The widget an error box opens over: the window. A box that the start-up tick raises while
     // the window is about to come on screen first brings the window up, as the tick has left it.
     QWidget* errorBoxParent();
@@ -99,7 +97,6 @@ private:
     const TabSheet* sheetOf(TabSheet TForm1::* page) const;
     void wireTimer();
     void tick();
-    void runOverdueTick();
     // The widgets the Tab key visits now, in order.
     std::vector<QWidget*> keyboardStops() const;
     // A screen reader follows the focus through the events that widgets send, and a page built

@@ -1,4 +1,4 @@
-#include "app/view/display.h"
+#include "app/session/display.h"
 
 #include <X11/Xauth.h>
 #include <dirent.h>
@@ -10,8 +10,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QString>
 #include <algorithm>
@@ -31,7 +33,7 @@
 
 #include "base/standard_streams.h"
 
-namespace tolvane::view {
+namespace tolvane::session {
 
 // A copy of how Qt chooses its platform, for saying what it tried: QT_QPA_PLATFORM when not
 // empty; else "wayland" when WAYLAND_DISPLAY is set or XDG_SESSION_TYPE is "wayland", then "xcb"
@@ -297,24 +299,35 @@ struct Verdict {
     Outcome outcome;
 };
 
+// How long a silent display was waited for, as its reason says it.
+std::string waited(milliseconds timeout) {
+    if (timeout.count() % 1000 == 0) return std::to_string(timeout.count() / 1000) + " s";
+    return std::to_string(timeout.count()) + " ms";
+}
+
+// What the X server named by the setting answered, waited for this long, says.
+Verdict x11Verdict(const DisplaySetting& setting, Answer answer, milliseconds timeout) {
+    const std::string where = setting.x11DisplaySource == "-display"
+                                  ? "-display " + *setting.x11Display
+                                  : "DISPLAY=" + *setting.x11Display;
+    switch (answer) {
+        case Answer::Absent:
+            return {"no X server at " + where, Outcome::Unusable};
+        case Answer::Silent:
+            return {"the X server at " + where + " did not answer within " + waited(timeout),
+                    Outcome::Silent};
+        case Answer::Answered:
+            break;
+    }
+    return {"the X server at " + where + " refused the connection", Outcome::Usable};
+}
+
 Verdict x11Verdict(const DisplaySetting& setting, milliseconds timeout) {
     if (!setting.x11Display || setting.x11Display->empty())
         return {"DISPLAY is not set", Outcome::Unusable};
     if (!pluginInstalled(setting, "libqxcb"))
         return {"Qt's X11 plugin, in libqt6gui6, is not installed", Outcome::Unusable};
-    const std::string where = setting.x11DisplaySource == "-display"
-                                  ? "-display " + *setting.x11Display
-                                  : "DISPLAY=" + *setting.x11Display;
-    const std::string display = *setting.x11Display;
-    switch (askX11(display, timeout)) {
-        case Answer::Absent:
-            return {"no X server at " + where, Outcome::Unusable};
-        case Answer::Silent:
-            return {"the X server at " + where + " does not answer", Outcome::Silent};
-        case Answer::Answered:
-            break;
-    }
-    return {"the X server at " + where + " refused the connection", Outcome::Usable};
+    return x11Verdict(setting, askX11(*setting.x11Display, timeout), timeout);
 }
 
 Verdict waylandVerdict(const DisplaySetting& setting, milliseconds timeout) {
@@ -332,7 +345,7 @@ Verdict waylandVerdict(const DisplaySetting& setting, milliseconds timeout) {
                 reason = "no compositor at " + *path;
                 break;
             case Answer::Silent:
-                reason = "the compositor at " + *path + " does not answer";
+                reason = "the compositor at " + *path + " did not answer within " + waited(timeout);
                 outcome = Outcome::Silent;
                 break;
             case Answer::Answered:
@@ -357,6 +370,51 @@ Answer askX11(const std::string& display, milliseconds timeout) {
 Answer askWayland(const std::string& socketPath, milliseconds timeout) {
     return askWithin([socketPath](milliseconds t) { return askWaylandNow(socketPath, t); },
                      timeout);
+}
+
+struct ConnectionQuestion::Shared {
+    std::mutex mutex;
+    xcb_connection_t* connection;
+};
+
+ConnectionQuestion::ConnectionQuestion(xcb_connection_t* connection)
+    : shared_(std::make_shared<Shared>()) {
+    shared_->connection = connection;
+}
+
+Answer ConnectionQuestion::ask(milliseconds timeout) const {
+    return askWithin(
+        [shared = shared_](milliseconds t) {
+            const auto end = std::chrono::steady_clock::now() + t;
+            std::unique_lock lock(shared->mutex);
+            xcb_connection_t* connection = shared->connection;
+            if (!connection) return Answer::Answered;
+            const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection);
+            if (xcb_flush(connection) <= 0) return Answer::Answered;
+            for (;;) {
+                void* reply = nullptr;
+                xcb_generic_error_t* error = nullptr;
+                if (xcb_poll_for_reply(connection, cookie.sequence, &reply, &error) != 0) {
+                    std::free(reply);
+                    std::free(error);
+                    return Answer::Answered;
+                }
+                if (std::chrono::steady_clock::now() >= end) {
+                    xcb_discard_reply(connection, cookie.sequence);
+                    return Answer::Silent;
+                }
+                lock.unlock();
+                std::this_thread::sleep_for(milliseconds(10));
+                lock.lock();
+                if (!shared->connection) return Answer::Answered;
+            }
+        },
+        timeout);
+}
+
+void ConnectionQuestion::withdraw() {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->connection = nullptr;
 }
 
 std::optional<std::string> waylandSocketPath(const DisplaySetting& setting) {
@@ -419,7 +477,7 @@ struct DisplayWatch::State {
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
-    DisplaySetting setting;
+    Question question;
     std::function<void(const std::string&)> onSilence;
     std::mutex mutex;
     std::condition_variable wake;
@@ -438,10 +496,10 @@ std::chrono::nanoseconds cpuTimeOf(clockid_t clock) {
 
 }  // namespace
 
-DisplayWatch::DisplayWatch(DisplaySetting setting,
-                           std::function<void(const std::string& line)> onSilence, From from)
+DisplayWatch::DisplayWatch(Question question,
+                           std::function<void(const std::string& said)> onSilence, From from)
     : state_(std::make_shared<State>()) {
-    state_->setting = std::move(setting);
+    state_->question = std::move(question);
     state_->onSilence = std::move(onSilence);
     clockid_t clock{};
     if (::pthread_getcpuclockid(::pthread_self(), &clock) != 0) return;
@@ -458,27 +516,28 @@ DisplayWatch::DisplayWatch(DisplaySetting setting,
             constexpr auto idleBeforeAsking = std::chrono::seconds(1);
             auto lastCpu = cpuTimeOf(clock);
             auto idleSince = Clock::now();
-            std::optional<Clock::time_point> lastAsked;
             std::unique_lock lock(state->mutex);
             while (!state->wake.wait_for(lock, tick, [&] { return state->done; })) {
                 const auto cpu = cpuTimeOf(clock);
-                const auto now = Clock::now();
-                if (cpu - lastCpu > working) idleSince = now;
+                if (cpu - lastCpu > working) idleSince = Clock::now();
                 lastCpu = cpu;
-                if (now - idleSince < idleBeforeAsking ||
-                    (lastAsked && now - *lastAsked < answerTimeout))
-                    continue;
-                lastAsked = now;
+                if (Clock::now() - idleSince < idleBeforeAsking) continue;
+                const auto asked = Clock::now();
                 lock.unlock();
-                const Diagnosis diagnosis = diagnose(
-                    state->setting, std::chrono::duration_cast<milliseconds>(answerTimeout), true);
+                const std::optional<std::string> silence = state->question();
                 lock.lock();
-                if (diagnosis.silent && !state->done)
-                    state->onSilence(noDisplayLine(state->setting, diagnosis));
+                // Only a thread that is still waiting is judged: one that got what it waited for
+                // while the question ran has gone back to work.
+                const auto spent = cpuTimeOf(clock) - lastCpu;
+                const bool stillWaiting = spent <= working * ((Clock::now() - asked) / tick + 1);
+                if (silence && stillWaiting && !state->done) state->onSilence(*silence);
+                // Answered: asked again only after another whole second of waiting.
+                lastCpu = cpuTimeOf(clock);
+                idleSince = Clock::now();
             }
         }).detach();
     } catch (const std::system_error&) {
-        // Without a thread the start goes unwatched, as it always went.
+        // Without a thread the wait goes unwatched, as it always went.
     }
 }
 
@@ -548,9 +607,7 @@ void passMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 }  // namespace
 
-const DisplaySetting* openedDisplaySetting() { return startSetting; }
-
-std::unique_ptr<QApplication> openApplication(int& argc, char** argv) {
+OpenedDisplay openApplication(int& argc, char** argv) {
     static const DisplaySetting setting = [&] {
         DisplaySetting read = readDisplaySetting(argc, argv, platformPluginDirs(), std::getenv);
         read.qtPluginDir = qtPluginDir;
@@ -558,16 +615,45 @@ std::unique_ptr<QApplication> openApplication(int& argc, char** argv) {
     }();
     startSetting = &setting;
     qInstallMessageHandler(holdStartMessages);
-    std::unique_ptr<QApplication> application;
+    // An X server that another client has grabbed takes new connections and answers them only
+    // once the grab is over, and may then drop those made meanwhile (Xvfb drops some): Qt's own
+    // connection would be lost with them. So when Qt goes to X11 first, the server is asked first,
+    // as patiently, and Qt connects once it has answered.
+    if (const std::vector<std::string> tried = platformsTried(setting);
+        !tried.empty() && tried.front() == "xcb" && setting.x11Display &&
+        !setting.x11Display->empty()) {
+        const Answer answer = askX11(*setting.x11Display, startPatience);
+        if (answer == Answer::Silent) {
+            Diagnosis diagnosis;
+            diagnosis.reasons.push_back("X11: " +
+                                        x11Verdict(setting, answer, startPatience).reason);
+            diagnosis.silent = true;
+            if (setting.platform.empty())
+                diagnosis.reasons.emplace_back("Wayland: WAYLAND_DISPLAY is not set");
+            endWithoutDisplay(noDisplayLine(setting, diagnosis));
+        }
+    }
+    OpenedDisplay opened;
     {
-        const DisplayWatch watch(setting, endWithoutDisplay);
-        application = std::make_unique<QApplication>(argc, argv);
+        const DisplayWatch watch(
+            [] {
+                const Diagnosis diagnosis = diagnose(setting, startPatience, true);
+                return diagnosis.silent ? std::optional(noDisplayLine(setting, diagnosis))
+                                        : std::nullopt;
+            },
+            endWithoutDisplay);
+        opened.application = std::make_unique<QApplication>(argc, argv);
     }
     qInstallMessageHandler(passMessage);
-    const std::lock_guard lock(heldMutex);
-    for (const QString& message : std::exchange(heldMessages, {}))
-        writeStandardError(message.toLocal8Bit().toStdString());
-    return application;
+    {
+        const std::lock_guard lock(heldMutex);
+        for (const QString& message : std::exchange(heldMessages, {}))
+            writeStandardError(message.toLocal8Bit().toStdString());
+    }
+    // Qt's offscreen platform answers as X11 too, with no connection.
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        opened.x11 = x11->connection();
+    return opened;
 }
 
-}  // namespace tolvane::view
+}  // namespace tolvane::session

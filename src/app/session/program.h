@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace tolvane::view {
+namespace tolvane::session {
 
 struct ProgramHooks {
     // Called once the window is built, before it is shown and before the event loop runs.
@@ -21,4 +21,4 @@ struct ProgramHooks {
 // Returns the exit code. Without a display the process ends with code 1 before anything is built.
 int runProgram(int argc, char* argv[], const ProgramHooks& hooks = {});
 
-}  // namespace tolvane::view
+}  // namespace tolvane::session

@@ -1,4 +1,4 @@
-#include "app/view/ending.h"
+#include "app/session/ending.h"
 
 #include <sys/socket.h>
 #include <xcb/xcb.h>
@@ -13,15 +13,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "app/view/display.h"
+#include "app/form.h"
+#include "app/session/display.h"
 #include "base/standard_streams.h"
 
-namespace tolvane::view {
+namespace tolvane::session {
 
 void writeError(const std::string& text) { writeStandardError("Tolvane: " + text); }
 
@@ -30,11 +32,12 @@ void writeError(const std::string& text) { writeStandardError("Tolvane: " + text
 // Qt drops a close request for a window that a modal box blocks, so a window manager's close
 // (or a session's) would go unanswered until someone closes the box; and Qt takes no notice when
 // another client destroys the window (as `xdotool windowclose` does), leaving the program running
-// with nothing on screen. On X11 both are seen here, before Qt handles them, and the program
-// answers them itself once the events read with them have been handled: boxes are dismissed and
-// the window closed. A close request is not consumed: when nothing blocks the window, Qt closes it
-// as usual, and whichever comes second does nothing. The errors of Qt's own requests on a window
-// that no longer exists are dropped.
+// with nothing on screen. On X11 both are seen here, before Qt handles them. The server's word
+// that the window was destroyed begins the end at once; boxes and lists go once the events read
+// with it have been handled. A close request is answered then too (boxes dismissed, the window
+// closed), and is not consumed: when nothing blocks the window, Qt closes it as usual, and
+// whichever comes second does nothing. The errors of Qt's own requests on a window that no longer
+// exists are dropped.
 class Ending::WindowEvents : public QAbstractNativeEventFilter {
 public:
     WindowEvents(xcb_connection_t* connection, Ending& ending)
@@ -77,11 +80,12 @@ private:
         if (client.type == wmProtocols_ && client.data.data32[0] == wmDeleteWindow_) later();
     }
 
+    // The end begins with the server's word, whatever Qt then makes of its lost window.
     void destroyNotify(const xcb_destroy_notify_event_t& destroy) {
         const WId ours = window();
         if (ours == 0 || destroy.window != ours) return;
         destroyed_ = destroy.window;
-        later();
+        ending_.windowDestroyed();
     }
 
     void later() {
@@ -113,10 +117,30 @@ namespace {
 constexpr const char* textTaken = "tolvaneTextTaken";
 }  // namespace
 
-Ending::Ending() {
+Ending::Ending(xcb_connection_t* x11) {
     // The end is this class's business: Qt's last-window rule can be cancelled by a list that
     // opens before its quit event is delivered.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (x11) {
+        // Qt waits for the X server's answer to many a request (where the pointer is, when a box
+        // or the window hides; a shared image, when one paints; the wake-up of its reader thread,
+        // at its teardown): a server that has stopped answering this connection (frozen, or at
+        // the far end of a link or channel that died without a word, while it answers others)
+        // keeps the program in that wait for good, where no end can reach it. Once the end has
+        // begun, the connection is asked whenever the program has been waiting a whole second;
+        // when it does not answer, it is cut. Qt's wait then returns, and the end goes on as it
+        // does when the display is lost: the save, then status 0.
+        question_ = std::make_unique<ConnectionQuestion>(x11);
+        const int socket = xcb_get_file_descriptor(x11);
+        endWatch_ = std::make_unique<DisplayWatch>(
+            [question = *question_]() -> std::optional<std::string> {
+                if (question.ask(endWatchAnswerTimeout) != Answer::Silent) return std::nullopt;
+                return "the X server does not answer";
+            },
+            [socket](const std::string&) { ::shutdown(socket, SHUT_RDWR); },
+            DisplayWatch::From::armed);
+        armedBySignal_.store(endWatch_.get());
+    }
 }
 
 void Ending::watch(QWidget& window) {
@@ -126,7 +150,6 @@ void Ending::watch(QWidget& window) {
     // Qt's offscreen platform answers as X11 too, with no connection.
     if (x11 && x11->connection()) {
         windowEvents_ = std::make_unique<WindowEvents>(x11->connection(), *this);
-        watchDisplayWhileEnding(xcb_get_file_descriptor(x11->connection()));
         qApp->installNativeEventFilter(windowEvents_.get());
     }
 }
@@ -136,37 +159,101 @@ Ending::~Ending() {
     // A handler on another thread may have the watch in hand; it lets go within instructions.
     armedBySignal_.store(nullptr);
     while (inSignalArrived_.load() != 0) std::this_thread::yield();
+    if (question_) question_->withdraw();
+    endWatch_.reset();
+    if (!qApp) return;
     if (windowEvents_) qApp->removeNativeEventFilter(windowEvents_.get());
     if (inputStopped_) qApp->removeEventFilter(this);
 }
 
+void Ending::closeApplication(std::unique_ptr<QApplication> application) {
+    if (question_) question_->withdraw();
+    armedBySignal_.store(nullptr);
+    while (inSignalArrived_.load() != 0) std::this_thread::yield();
+    endWatch_.reset();
+    if (windowEvents_) qApp->removeNativeEventFilter(windowEvents_.get());
+    windowEvents_.reset();
+    if (inputStopped_) qApp->removeEventFilter(this);
+    inputStopped_ = false;
+    // Qt's teardown waits on the display too (its reader thread ends on an event that comes back
+    // from the server). The save and the messages are out by now: a teardown that has waited a
+    // second and this long again ends the process where it stands, with status 0.
+    const DisplayWatch teardown(
+        [] {
+            std::this_thread::sleep_for(endWatchAnswerTimeout);
+            return std::optional<std::string>("Qt's teardown waits");
+        },
+        [](const std::string&) { std::_Exit(0); });
+    application.reset();
+}
+
+ErrorSink Ending::errorSink(std::function<QWidget*()> parent) {
+    return [this, parent = std::move(parent)](const std::string& text) { report(text, parent); };
+}
+
+bool Ending::boxAllowed() const {
+    // A signal seen or not yet seen: a session that ends may have nobody left to close a box.
+    if (signalled_.load()) return false;
+    return state_ == State::Running || (state_ == State::Saving && closedWhileRunning_);
+}
+
+void Ending::report(const std::string& text, const std::function<QWidget*()>& parent) {
+    if (!boxAllowed()) {
+        deferred_.push_back(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(TForm1::ApplicationTitle),
+                    QString::fromStdString(text), QMessageBox::Ok, parent ? parent() : nullptr);
+    box.exec();
+}
+
 bool Ending::eventFilter(QObject* watched, QEvent* event) {
-    // Closing the window hides it; a minimised window gets a spontaneous hide and stays visible.
-    if (watched == window_ && event->type() == QEvent::Hide && !event->spontaneous() &&
-        !window_->isVisible())
-        windowClosed();
+    if (watched == window_ && event->type() == QEvent::Close)
+        closeBegins();
     else if (inputStopped_ && event->isInputEvent() && inWindow(watched))
         return true;
     return QObject::eventFilter(watched, event);
 }
 
-void Ending::windowClosed() {
+// The window has no close handler of its own, so its close event is the close itself.
+void Ending::closeBegins() {
     if (state_ != State::Running) return;
-    state_ = State::Closing;
+    state_ = State::Unwinding;
+    closedWhileRunning_ = loopRunning_ && !signalled_.load();
+    if (endWatch_) endWatch_->arm();
     stopInput();
     closePopups();
     QCoreApplication::exit(0);
 }
 
+void Ending::forcedBegins() {
+    if (state_ == State::Running) state_ = State::Unwinding;
+    closedWhileRunning_ = false;
+    if (endWatch_) endWatch_->arm();
+}
+
 void Ending::closeRequested() {
     if (state_ != State::Running || !window_) return;
     dismissBoxes();
-    if (!window_->close()) window_->hide();
+    if (!window_->close() && state_ == State::Running) {
+        closeBegins();
+        window_->hide();
+    }
+}
+
+void Ending::windowDestroyed() {
+    if (state_ != State::Running) return;
+    forcedBegins();
+    // Boxes and lists go once the events read with this one have been handled.
+    QMetaObject::invokeMethod(this, &Ending::unwind, Qt::QueuedConnection);
 }
 
 void Ending::endNow() {
-    state_ = State::Forced;
-    if (endWatch_) endWatch_->arm();
+    forcedBegins();
+    unwind();
+}
+
+void Ending::unwind() {
     stopInput();
     dismissBoxes();
     closePopups();
@@ -174,27 +261,19 @@ void Ending::endNow() {
     QCoreApplication::exit(0);
 }
 
-// Qt waits for the X server's answer to many a request (where the pointer is, when a box or the
-// window hides; a shared image, when one paints): a server that has stopped answering (frozen,
-// or at the far end of a link that died without a word) keeps the program in that wait for good,
-// where no signal's end can reach it. From the first termination signal on, the server is asked,
-// as at the start, whenever the program has been waiting a whole second; when it does not
-// answer, the connection is cut. Qt's wait then returns, and the end goes on as it does when the
-// display is lost: the save, then status 0.
-void Ending::watchDisplayWhileEnding(int x11Socket) {
-    const DisplaySetting* opened = openedDisplaySetting();
-    if (endWatch_ || x11Socket < 0 || !opened) return;
-    DisplaySetting setting = *opened;
-    // Only the display the program holds.
-    setting.platform = "xcb";
-    setting.platformSource = "QT_QPA_PLATFORM";
-    endWatch_ = std::make_unique<DisplayWatch>(
-        std::move(setting), [x11Socket](const std::string&) { ::shutdown(x11Socket, SHUT_RDWR); },
-        DisplayWatch::From::armed);
-    armedBySignal_.store(endWatch_.get());
+void Ending::runLoop() {
+    if (state_ == State::Running) {
+        loopRunning_ = true;
+        QApplication::exec();
+        loopRunning_ = false;
+        // The loop was quit without an end (a measuring tool does): as a close.
+        if (state_ == State::Running) closedWhileRunning_ = !signalled_.load();
+    }
+    state_ = State::Saving;
 }
 
 void Ending::signalArrived() noexcept {
+    signalled_.store(true);
     ++inSignalArrived_;
     if (DisplayWatch* watch = armedBySignal_.load()) watch->arm();
     --inSignalArrived_;
@@ -205,7 +284,7 @@ void Ending::saveOnExit(std::function<void()> save) {
     if (!registered) return;
     exitSave_ = std::move(save);
     exitThread_ = std::this_thread::get_id();
-    savingOnExit_ = exitSave_ ? this : nullptr;
+    savingOnExit_ = this;
 }
 
 // Runs inside exit(), on the thread that called it: Qt calls it from the event loop of the main
@@ -216,25 +295,21 @@ void Ending::processExiting() {
     Ending* ending = savingOnExit_;
     if (!ending || std::this_thread::get_id() != ending->exitThread_) return;
     savingOnExit_ = nullptr;
-    ending->state_ = State::Forced;
+    ending->forcedBegins();
+    ending->state_ = State::Saving;
     // A box still open when the display went can be read no more: its text is written after the
     // save, as a signal's end writes it.
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box && box->isVisible() && !box->property(textTaken).toBool())
-            ending->deferred_.push_back(box->text().toStdString());
+    if (qApp) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible() && !box->property(textTaken).toBool())
+                ending->deferred_.push_back(box->text().toStdString());
+        }
     }
-    ending->exitSave_();
+    if (ending->exitSave_) ending->exitSave_();
     ending->writeDeferred();
     // The display is gone; the rest of Qt's clean-up has nothing left to do for the user.
     std::_Exit(0);
-}
-
-void Ending::loopEnded(bool looped) {
-    // An end asked for before the application's loop ever ran (the window closed from the box of
-    // a failed load) leaves Qt refusing every loop from then on: a box of the save would vanish
-    // unread, so its text goes to the standard error stream, after the save.
-    if (state_ != State::Forced && looped) state_ = State::Closed;
 }
 
 void Ending::writeDeferred() {
@@ -242,8 +317,8 @@ void Ending::writeDeferred() {
 }
 
 // Input that was already on its way when the window closed would otherwise still reach it: a
-// press would drop a list open, a key would raise a box, in a window that is gone. The boxes of
-// the close-time save keep theirs.
+// press would drop a list open, a key would raise a box, in a window that is gone. The box of the
+// close-time save keeps its own.
 void Ending::stopInput() {
     if (inputStopped_) return;
     inputStopped_ = true;
@@ -286,4 +361,4 @@ void Ending::dismissBoxes() {
     deferred_.insert(deferred_.end(), texts.rbegin(), texts.rend());
 }
 
-}  // namespace tolvane::view
+}  // namespace tolvane::session

@@ -1,4 +1,4 @@
-#include "app/view/accessible.h"
+#include "app/view/spoken/accessible.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -3,10 +3,10 @@
 // them through once they are in place (TerminationSignals), so that one that came while the window
 // was loaded ends it as it ends any time after.
 
-#include "app/view/program.h"
+#include "app/session/program.h"
 #include "base/standard_streams.h"
 
 int main(int argc, char* argv[]) {
     if (!tolvane::prepareStandardStreams()) return 1;
-    return tolvane::view::runProgram(argc, argv);
+    return tolvane::session::runProgram(argc, argv);
 }
