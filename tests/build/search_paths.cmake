@@ -3,24 +3,13 @@
 # RUNPATH. The list is the build's own: every executable and shared or module library target of
 # every folder, written at generate time with the file each makes.
 
-function(tolvane_binaries_under dir out)
-  set(found)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
-      list(APPEND found "$<TARGET_FILE:${target}>")
-    endif()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(subdir IN LISTS subdirs)
-    tolvane_binaries_under(${subdir} more)
-    list(APPEND found ${more})
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
-tolvane_binaries_under(${PROJECT_SOURCE_DIR} tolvane_binaries)
+set(tolvane_binaries)
+foreach(target IN LISTS tolvane_all_targets)
+  get_target_property(type ${target} TYPE)
+  if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+    list(APPEND tolvane_binaries "$<TARGET_FILE:${target}>")
+  endif()
+endforeach()
 list(JOIN tolvane_binaries "\n" tolvane_binaries_lines)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/tests/build/binaries.txt
      CONTENT "${tolvane_binaries_lines}\n")
