@@ -29,7 +29,11 @@ loops+='|::exec\(|::processEvents\('
 failures=0
 checked=0
 for object in "${objects[@]}"; do
-  case $(basename "$object") in ending.cpp.o | ending.cpp.obj) continue ;; esac
+  case $(basename "$object") in
+    ending.cpp.o | ending.cpp.obj) continue ;;
+    # A precompiled header, which clang's builds list among a target's objects: declarations only.
+    *.pch | *.gch) continue ;;
+  esac
   symbols=$(nm -u -C --format=just-symbols "$object") || { echo "FAIL: nm $object" >&2; exit 1; }
   checked=$((checked + 1))
   while IFS= read -r found; do
